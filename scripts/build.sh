@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the page, then the host that embeds it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+(cd ui && npm run --silent build)
+cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"

@@ -1,0 +1,18 @@
+import { defineConfig } from "vitest/config";
+
+// The page is served from inside the executable under its own origin; relative
+// asset URLs keep it working there and from a plain static server in tests.
+export default defineConfig({
+  base: "./",
+  esbuild: { jsx: "automatic" },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    chunkSizeWarningLimit: 4096,
+  },
+  test: {
+    include: ["**/*.test.ts", "**/*.test.tsx"],
+    exclude: ["node_modules/**", "dist/**", "browser-tests/**"],
+  },
+});
