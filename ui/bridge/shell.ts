@@ -1,0 +1,155 @@
+// The page's side of the host bridge. Inside the application the host injects
+// `window.__NORAVEL__` before any page script runs; in an ordinary browser it is absent
+// and every wrapper below falls back to a harmless answer, so the page works without alarms.
+
+/** Object injected by the host at document start. */
+export interface NoravelBridge {
+  /** Application command; resolves with its JSON result, rejects with the host's error string. */
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** Shell service (notifications, start at login, dialogs). */
+  plugin(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** Subscribes to a host event; the handler receives the payload alone. */
+  listen(event: string, handler: (payload: unknown) => void): () => void;
+  /** Tells the host the page's listeners are in place; held-back events follow. */
+  ready(): void;
+}
+
+declare global {
+  interface Window {
+    __NORAVEL__?: NoravelBridge;
+  }
+}
+
+export type HostEvent = "adhan" | "adhan-state" | "recitation-progress";
+
+/** Alarm record as the host decodes it (see the alerts builder for the values per kind). */
+export interface HostAlarm {
+  id: number;
+  triggerAt: number;
+  kind: string;
+  event?: string | null;
+  title: string;
+  body: string;
+  sound?: string | null;
+  url?: string | null;
+}
+
+// Decided once, when this module loads: the host injects the bridge before page scripts run.
+const bridge: NoravelBridge | undefined =
+  typeof window !== "undefined" && window.__NORAVEL__ && typeof window.__NORAVEL__.invoke === "function"
+    ? window.__NORAVEL__
+    : undefined;
+
+/** True when the page runs inside the application, false in an ordinary browser. */
+export function isShellAvailable(): boolean {
+  return bridge !== undefined;
+}
+
+/** Calls an application command; resolves to null outside the application. */
+export function invokeCommand<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T | null> {
+  if (!bridge) return Promise.resolve(null);
+  return bridge.invoke(command, args) as Promise<T>;
+}
+
+/** Subscribes to a host event; outside the application resolves to a do-nothing unsubscribe. */
+export function listenEvent<T = unknown>(event: HostEvent | string, handler: (payload: T) => void): Promise<() => void> {
+  if (!bridge) return Promise.resolve(() => {});
+  return Promise.resolve(bridge.listen(event, handler as (payload: unknown) => void));
+}
+
+let readySent = false;
+
+/** Called by the start-up code once its listeners are subscribed; later calls do nothing. */
+export function markPageReady(): void {
+  if (!bridge || readySent) return;
+  readySent = true;
+  bridge.ready();
+}
+
+function shellService<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  return bridge!.plugin(name, args) as Promise<T>;
+}
+
+export const setSchedule = (alarms: HostAlarm[]) => invokeCommand<number>("set_schedule", { alarms });
+export const setHostPreferences = (volume: number, showWindowOnAdhan: boolean) =>
+  invokeCommand<null>("set_preferences", { prefs: { volume, showWindowOnAdhan } });
+export const playAdhan = (sound: string | null) => invokeCommand<null>("play_adhan", { sound });
+export const stopAdhan = () => invokeCommand<null>("stop_adhan");
+export const isAdhanPlaying = () => invokeCommand<boolean>("is_adhan_playing");
+export const setTrayTooltip = (text: string) => invokeCommand<null>("set_tray_tooltip", { text });
+export const releaseAlwaysOnTop = () => invokeCommand<null>("release_always_on_top");
+
+/** Brings start at login in line with `enabled`, touching the service only when it differs. */
+export async function setAutostart(enabled: boolean): Promise<void> {
+  if (!bridge) return;
+  const on = Boolean(await shellService<boolean>("autostart:is_enabled"));
+  if (enabled && !on) await shellService("autostart:enable");
+  else if (!enabled && on) await shellService("autostart:disable");
+}
+
+/** Asks for notification permission only when it is not granted yet. */
+export async function ensureNotificationPermission(): Promise<void> {
+  if (!bridge) return;
+  const granted = Boolean(await shellService<boolean>("notification:is_permission_granted"));
+  if (!granted) await shellService("notification:request_permission");
+}
+
+/** Shows a desktop notification; nothing outside the application. */
+export async function sendNotification(title: string, body: string): Promise<void> {
+  if (!bridge) return;
+  await shellService("notification:notify", { title, body });
+}
+
+export const AUDIO_FILTER_NAME = "ملفات صوتية";
+export const AUDIO_EXTENSIONS = ["mp3", "wav", "ogg", "m4a", "flac"];
+
+/** Opens the system's file chooser for one audio file; the absolute path, or null when cancelled. */
+export async function pickAudioFile(): Promise<string | null> {
+  if (!bridge) return null;
+  const picked = await shellService<string | null>("dialog:open", {
+    filterName: AUDIO_FILTER_NAME,
+    extensions: AUDIO_EXTENSIONS,
+  });
+  return typeof picked === "string" ? picked : null;
+}
+
+/** Asks a yes/no question; the browser's own confirmation box outside the application. */
+export async function confirmDialog(message: string): Promise<boolean> {
+  if (!bridge) {
+    return typeof window !== "undefined" && typeof window.confirm === "function" ? window.confirm(message) : false;
+  }
+  const answer = await shellService<boolean>("dialog:ask", {
+    message,
+    title: "نورافل",
+    kind: "warning",
+    okLabel: "نعم",
+    cancelLabel: "إلغاء",
+  });
+  return answer === true;
+}
+
+export function isMacPlatform(): boolean {
+  return typeof navigator !== "undefined" && /mac/i.test(navigator.userAgent ?? "");
+}
+
+export function trayPlacementLabel(): string {
+  return isMacPlatform() ? "في شريط القوائم" : "بجانب الساعة";
+}
+
+/** Scheme through which the host serves files of the recitation folder (and nothing else). */
+export const LOCAL_FILE_ORIGIN = "noravel-file://localhost";
+
+/** URL under which the web view may load the absolute local `path`. */
+export function localFileUrl(path: string): string {
+  return `${LOCAL_FILE_ORIGIN}/${encodeURIComponent(path)}`;
+}
+
+/**
+ * Audio elements cannot play from a custom scheme: fetch the file into a Blob and hand back
+ * an object URL to play. The caller revokes it with URL.revokeObjectURL when done.
+ */
+export async function localFileObjectUrl(path: string): Promise<string> {
+  const response = await fetch(localFileUrl(path));
+  if (!response.ok) throw new Error(`local file ${response.status}`);
+  return URL.createObjectURL(await response.blob());
+}
