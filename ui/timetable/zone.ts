@@ -1,0 +1,102 @@
+// Civil dates and clock fields of instants in a named IANA time zone. The zone rules come
+// from the bundled tz database of @js-joda/timezone, never from the web view's own time-zone
+// data (an old system ICU would put, for example, Cairo an hour early every summer).
+
+import { ZoneId, type ZoneRules } from "@js-joda/core";
+import "@js-joda/timezone";
+import { addCivilDays, civilFromDays, daysFromCivil, type CivilDate, type Instant } from "../engine/astronomy";
+
+export { addCivilDays };
+
+/** The fields of an instant in a time zone. */
+export interface ZonedParts {
+  year: number;
+  /** 1–12 */
+  month: number;
+  day: number;
+  /** 0–23 (midnight is 0) */
+  hour: number;
+  minute: number;
+  second: number;
+  /** 0 = Sunday … 6 = Saturday */
+  weekday: number;
+}
+
+const MS_PER_DAY = 86_400_000;
+
+// Resolution of each zone name, kept for the life of the process: the rules, or null
+// when the name is unusable (then the machine's zone is used, and the name is not retried).
+const zoneCache = new Map<string, ZoneRules | null>();
+let machineRules: ZoneRules | undefined;
+
+function machineZoneRules(): ZoneRules {
+  if (machineRules === undefined) machineRules = ZoneId.systemDefault().rules();
+  return machineRules;
+}
+
+function rulesFor(timeZone: string | null | undefined): ZoneRules {
+  if (!timeZone) return machineZoneRules();
+  let rules = zoneCache.get(timeZone);
+  if (rules === undefined) {
+    try {
+      rules = ZoneId.of(timeZone).rules();
+    } catch {
+      rules = null;
+    }
+    zoneCache.set(timeZone, rules);
+  }
+  return rules ?? machineZoneRules();
+}
+
+/** The zone's offset from UTC at an instant, in milliseconds. */
+export function zoneOffsetMs(instant: Instant, timeZone?: string | null): number {
+  return rulesFor(timeZone).offsetOfEpochMilli(instant).totalSeconds() * 1000;
+}
+
+/** Local wall-clock milliseconds (as if UTC) of a valid instant. */
+function localMs(instant: Instant, timeZone: string | null | undefined): number {
+  if (!Number.isFinite(instant)) return Number.NaN;
+  return instant + zoneOffsetMs(instant, timeZone);
+}
+
+/**
+ * The instant's local date, time and weekday in a zone. No zone, or a name the
+ * database does not know, gives the machine's local zone.
+ */
+export function zonedParts(instant: Instant, timeZone?: string | null): ZonedParts {
+  const local = localMs(instant, timeZone);
+  const days = Math.floor(local / MS_PER_DAY);
+  const inDay = local - days * MS_PER_DAY;
+  const date = Number.isFinite(days) ? civilFromDays(days) : { year: Number.NaN, month: Number.NaN, day: Number.NaN };
+  const seconds = Math.floor(inDay / 1000);
+  return {
+    year: date.year,
+    month: date.month,
+    day: date.day,
+    hour: Math.floor(seconds / 3600),
+    minute: Math.floor((seconds % 3600) / 60),
+    second: seconds % 60,
+    weekday: weekdayOfDays(days),
+  };
+}
+
+/** The civil date of an instant in a zone. */
+export function zonedCivilDate(instant: Instant, timeZone?: string | null): CivilDate {
+  const days = Math.floor(localMs(instant, timeZone) / MS_PER_DAY);
+  if (!Number.isFinite(days)) return { year: Number.NaN, month: Number.NaN, day: Number.NaN };
+  return civilFromDays(days);
+}
+
+function weekdayOfDays(days: number): number {
+  // 1970-01-01 was a Thursday (4).
+  return (((days + 4) % 7) + 7) % 7;
+}
+
+/** 0 = Sunday … 6 = Saturday. */
+export function civilWeekday(date: CivilDate): number {
+  return weekdayOfDays(daysFromCivil(date.year, date.month, date.day));
+}
+
+export function sameCivilDate(a: CivilDate, b: CivilDate): boolean {
+  return a.year === b.year && a.month === b.month && a.day === b.day;
+}
