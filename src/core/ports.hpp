@@ -12,11 +12,12 @@
 namespace noravel {
 
 // Application-wide event emission (host → page). Callable from any thread;
-// failures are swallowed by the implementation.
+// failures are swallowed by the implementation. The payload is ordered so that records keep
+// their fixed key order on the wire (plain nlohmann::json values convert implicitly).
 class EventEmitter {
 public:
     virtual ~EventEmitter() = default;
-    virtual void emit(const std::string& name, const nlohmann::json& payload) = 0;
+    virtual void emit(const std::string& name, const nlohmann::ordered_json& payload) = 0;
 };
 
 // Desktop notifications: title and body only. Best effort.
@@ -65,6 +66,17 @@ class MonotonicClock {
 public:
     virtual ~MonotonicClock() = default;
     virtual std::chrono::steady_clock::time_point now() = 0;
+};
+
+}  // namespace noravel
+
+namespace noravel {
+
+// The tray icon "main". Callable from any thread; failures are swallowed.
+class TrayIcon {
+public:
+    virtual ~TrayIcon() = default;
+    virtual void set_tooltip(const std::string& text) = 0;
 };
 
 }  // namespace noravel

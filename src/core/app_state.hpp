@@ -1,0 +1,91 @@
+// State shared by the command handlers, the tray and the worker threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/alarm.hpp"
+#include "core/channel.hpp"
+
+namespace noravel {
+
+// A value behind its own mutex. Callers hold the lock only for the copy or update they
+// make, never across a blocking call.
+template <class T>
+class Guarded {
+public:
+    Guarded() = default;
+    explicit Guarded(T value) : value_(std::move(value)) {}
+    Guarded(const Guarded&) = delete;
+    Guarded& operator=(const Guarded&) = delete;
+
+    // Runs f(value) under the lock and returns its result.
+    template <class F>
+    decltype(auto) with(F&& f) {
+        std::lock_guard lock(mutex_);
+        return std::forward<F>(f)(value_);
+    }
+
+    T get() const {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+
+    void set(T value) {
+        std::lock_guard lock(mutex_);
+        value_ = std::move(value);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    T value_{};
+};
+
+// The alarm store: alarms sorted ascending by trigger time (stable for equal times) and
+// the ids already handled.
+struct AlarmSchedule {
+    std::vector<Alarm> alarms;
+    std::unordered_set<std::int64_t> fired_ids;
+};
+
+struct AppState {
+    explicit AppState(AudioSender tx)
+        : audio_tx(std::move(tx)),
+          adhan_playing(std::make_shared<std::atomic<bool>>(false)),
+          schedule(std::make_shared<Guarded<AlarmSchedule>>()) {}
+
+    AudioSender audio_tx;
+    std::shared_ptr<std::atomic<bool>> adhan_playing;
+    std::shared_ptr<Guarded<AlarmSchedule>> schedule;
+    Guarded<Preferences> preferences;  // 0.9 and true until the page sends its own
+};
+
+// Keys of recitation downloads the page asked to cancel.
+class RecitationCancels {
+public:
+    void add(std::string key) {
+        std::lock_guard lock(mutex_);
+        keys_.insert(std::move(key));
+    }
+    bool contains(const std::string& key) const {
+        std::lock_guard lock(mutex_);
+        return keys_.count(key) != 0;
+    }
+    // Forgets the key; true when it was there.
+    bool remove(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        return keys_.erase(key) != 0;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_set<std::string> keys_;
+};
+
+}  // namespace noravel

@@ -1,0 +1,107 @@
+#include "core/commands.hpp"
+
+#include <functional>
+#include <map>
+
+#include "core/best_effort.hpp"
+#include "core/schedule_rules.hpp"
+#include "core/sounds.hpp"
+#include "core/strict_json.hpp"
+
+namespace noravel {
+
+namespace {
+
+using nlohmann::ordered_json;
+using Handler = std::function<CommandOutcome(CommandContext&, const StrictArgs&)>;
+
+CommandOutcome done(ordered_json value = nullptr) { return CommandOutcome{true, std::move(value), {}}; }
+CommandOutcome failed(std::string error) { return CommandOutcome{false, nullptr, std::move(error)}; }
+
+CommandOutcome set_schedule(CommandContext& ctx, const StrictArgs& args) {
+    std::vector<Alarm> alarms = args.required("alarms", decode_alarms);
+    const std::int64_t now = ctx.clock.now_ms();
+    const std::size_t kept = ctx.state.schedule->with(
+        [&](AlarmSchedule& schedule) { return replace_schedule(schedule, std::move(alarms), now); });
+    return done(kept);
+}
+
+CommandOutcome next_alarm_command(CommandContext& ctx, const StrictArgs&) {
+    const std::int64_t now = ctx.clock.now_ms();
+    const std::optional<Alarm> next =
+        ctx.state.schedule->with([&](AlarmSchedule& schedule) { return next_alarm(schedule, now); });
+    return done(next ? encode_alarm(*next) : ordered_json(nullptr));
+}
+
+CommandOutcome set_preferences(CommandContext& ctx, const StrictArgs& args) {
+    ctx.state.preferences.set(args.required("prefs", decode_preferences));
+    return done();
+}
+
+CommandOutcome play_adhan(CommandContext& ctx, const StrictArgs& args) {
+    const std::optional<std::string> sound = args.optional("sound", decode_string);
+    const auto path = resolve_adhan_sound(ctx.resources, sound);
+    if (!path) return failed(kSoundNotFound);
+    const float volume = ctx.state.preferences.get().volume;
+    ctx.state.audio_tx.send(Play{path->string(), volume});
+    return done();
+}
+
+CommandOutcome stop_adhan(CommandContext& ctx, const StrictArgs&) {
+    ctx.state.audio_tx.send(Stop{});
+    return done();
+}
+
+CommandOutcome is_adhan_playing(CommandContext& ctx, const StrictArgs&) {
+    return done(ctx.state.adhan_playing->load());
+}
+
+CommandOutcome release_always_on_top(CommandContext& ctx, const StrictArgs&) {
+    ignoring_failure([&] { ctx.window.set_keep_above(false); });
+    return done();
+}
+
+CommandOutcome set_tray_tooltip(CommandContext& ctx, const StrictArgs& args) {
+    const std::string text = args.required("text", decode_string);
+    ignoring_failure([&] { ctx.tray.set_tooltip(text); });
+    return done();
+}
+
+CommandOutcome cancel_recitation_download(CommandContext& ctx, const StrictArgs& args) {
+    ctx.cancels.add(args.required("key", decode_string));
+    return done();
+}
+
+const std::map<std::string, Handler, std::less<>>& command_table() {
+    static const std::map<std::string, Handler, std::less<>> table{
+        {"set_schedule", set_schedule},
+        {"next_alarm", next_alarm_command},
+        {"set_preferences", set_preferences},
+        {"play_adhan", play_adhan},
+        {"stop_adhan", stop_adhan},
+        {"is_adhan_playing", is_adhan_playing},
+        {"release_always_on_top", release_always_on_top},
+        {"set_tray_tooltip", set_tray_tooltip},
+        {"cancel_recitation_download", cancel_recitation_download},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::optional<CommandOutcome> dispatch_command(CommandContext& ctx, std::string_view name, std::string_view args_json) {
+    const auto& table = command_table();
+    const auto handler = table.find(name);
+    if (handler == table.end()) return std::nullopt;
+    try {
+        const StrictArgs args = StrictArgs::parse(name, args_json);
+        return handler->second(ctx, args);
+    } catch (const ArgumentError& e) {
+        return failed(e.what());
+    } catch (const std::exception& e) {
+        // Nothing a command does may take the host down; the page gets the reason.
+        return failed(e.what());
+    }
+}
+
+}  // namespace noravel

@@ -1,0 +1,93 @@
+// Strict decoding of the page's command arguments: keys matched exactly, unknown keys
+// ignored, null the same as absent for optional keys, duplicate keys rejected, and
+// integers checked against the signed 64-bit range by their JSON number kind.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/alarm.hpp"
+
+namespace noravel {
+
+// A decoder's own complaint about a value, e.g. "missing field `id`".
+class DecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A command argument that is missing or cannot be decoded. The text names the argument
+// key and the command and carries the decoder's message:
+//   invalid args `alarms` for command `set_schedule`: missing field `id`
+class ArgumentError : public std::runtime_error {
+public:
+    ArgumentError(std::string command, std::string key, std::string detail);
+    const std::string& command() const { return command_; }
+    const std::string& key() const { return key_; }  // empty when the text is not JSON at all
+    const std::string& detail() const { return detail_; }
+
+private:
+    std::string command_, key_, detail_;
+};
+
+// The argument object of one call, parsed strictly.
+class StrictArgs {
+public:
+    // Empty text counts as an object without keys. Text that is not JSON throws
+    // ArgumentError with an empty key.
+    static StrictArgs parse(std::string_view command, std::string_view text);
+
+    const std::string& command() const { return command_; }
+
+    // The argument's value, or nullptr when the key is absent. Throws ArgumentError when
+    // the key occurs twice or its value holds a duplicate key at any depth.
+    const nlohmann::json* find(std::string_view key) const;
+
+    // Runs decoder(value) for a required argument; a missing key or a DecodeError becomes
+    // an ArgumentError naming the key and the command.
+    template <class Decoder>
+    auto required(std::string_view key, Decoder&& decoder) const -> decltype(decoder(nlohmann::json())) {
+        const nlohmann::json* value = find(key);
+        if (!value) fail(key, "missing required key `" + std::string(key) + "`");
+        try {
+            return decoder(*value);
+        } catch (const DecodeError& e) {
+            fail(key, e.what());
+        }
+    }
+
+    // Like required, but an absent key or null gives nullopt.
+    template <class Decoder>
+    auto optional(std::string_view key, Decoder&& decoder) const
+        -> std::optional<decltype(decoder(nlohmann::json()))> {
+        const nlohmann::json* value = find(key);
+        if (!value || value->is_null()) return std::nullopt;
+        try {
+            return decoder(*value);
+        } catch (const DecodeError& e) {
+            fail(key, e.what());
+        }
+    }
+
+private:
+    [[noreturn]] void fail(std::string_view key, const std::string& detail) const;
+
+    std::string command_;
+    nlohmann::json root_;
+    std::map<std::string, std::string, std::less<>> duplicates_;  // argument key → duplicated key
+};
+
+// Value decoders; each throws DecodeError naming the offending field.
+std::string decode_string(const nlohmann::json& value);
+std::int64_t decode_i64(const nlohmann::json& value);
+Alarm decode_alarm(const nlohmann::json& value);
+std::vector<Alarm> decode_alarms(const nlohmann::json& value);
+Preferences decode_preferences(const nlohmann::json& value);
+
+}  // namespace noravel
