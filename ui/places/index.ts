@@ -1,0 +1,2 @@
+export { CITIES, COUNTRY_NAMES, CITY_DATA_CREDIT, type City } from "./catalogue";
+export { normalizeArabic, searchCities } from "./search";
