@@ -1,0 +1,243 @@
+#include "audio/gst_output.hpp"
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace noravel {
+namespace {
+
+// Opening a local file takes milliseconds; this only guards against a pipeline that
+// never pre-rolls.
+constexpr GstClockTime kPrerollLimit = 10 * GST_SECOND;
+
+void init_gstreamer_once() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gst_init(nullptr, nullptr);
+        // mpg123 and libav's MP3 decoder ship at the same rank; mpg123 needs far less
+        // memory, so make it the one playbin picks.
+        if (GstPluginFeature* mpg123 =
+                gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
+            gst_plugin_feature_set_rank(mpg123, GST_RANK_PRIMARY);
+            gst_object_unref(mpg123);
+        }
+    });
+}
+
+std::string take_error_text(GError* err, const char* fallback) {
+    std::string text = (err && err->message && *err->message) ? err->message : fallback;
+    g_clear_error(&err);
+    return text;
+}
+
+// Text of an ERROR or WARNING message.
+std::string message_text(GstMessage* msg) {
+    GError* err = nullptr;
+    gchar* debug = nullptr;
+    if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
+        gst_message_parse_error(msg, &err, &debug);
+    } else {
+        gst_message_parse_warning(msg, &err, &debug);
+    }
+    g_free(debug);
+    return take_error_text(err, "unknown GStreamer error");
+}
+
+GstElement* make_audio_sink() {
+    const char* description = std::getenv(kAudioSinkEnv);
+    if (description == nullptr || *description == '\0') {
+        GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr);
+        if (sink == nullptr) throw std::runtime_error("no element \"autoaudiosink\"");
+        return sink;
+    }
+    GError* err = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(description, TRUE, &err);
+    if (bin == nullptr || err != nullptr) {
+        // A bin may come back together with a recoverable error; refuse it all the same.
+        if (bin != nullptr) gst_object_unref(gst_object_ref_sink(bin));
+        throw std::runtime_error(take_error_text(err, "invalid audio sink description"));
+    }
+    return bin;
+}
+
+bool is_factory(GstElement* element, const char* name) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    return factory != nullptr && g_strcmp0(GST_OBJECT_NAME(factory), name) == 0;
+}
+
+// autoaudiosink reports a device it cannot open only as a warning and then plays into
+// a fakesink of its own: that is silence, not a started sound.
+bool fell_back_to_fake_sink(GstElement* sink) {
+    if (!GST_IS_BIN(sink)) return false;
+    bool fake = false;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(sink));
+    GValue item = G_VALUE_INIT;
+    for (bool done = false; !done;) {
+        switch (gst_iterator_next(it, &item)) {
+            case GST_ITERATOR_OK: {
+                auto* element = GST_ELEMENT(g_value_get_object(&item));
+                GstObject* parent = gst_object_get_parent(GST_OBJECT(element));
+                if (parent != nullptr) {
+                    if (is_factory(GST_ELEMENT(parent), "autoaudiosink") &&
+                        is_factory(element, "fakesink")) {
+                        fake = true;
+                    }
+                    gst_object_unref(parent);
+                }
+                g_value_reset(&item);
+                break;
+            }
+            case GST_ITERATOR_RESYNC:
+                fake = false;
+                gst_iterator_resync(it);
+                break;
+            default:
+                done = true;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return fake;
+}
+
+class GstPlayingSound final : public PlayingSound {
+public:
+    GstPlayingSound() {
+        pipeline_ = gst_element_factory_make("playbin", nullptr);
+        if (pipeline_ == nullptr) throw std::runtime_error("no element \"playbin\"");
+        gst_object_ref_sink(pipeline_);
+        bus_ = gst_element_get_bus(pipeline_);
+    }
+
+    GstPlayingSound(const GstPlayingSound&) = delete;
+    GstPlayingSound& operator=(const GstPlayingSound&) = delete;
+
+    ~GstPlayingSound() override {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        if (audio_sink_ != nullptr) gst_object_unref(audio_sink_);
+        gst_object_unref(bus_);
+        gst_object_unref(pipeline_);
+    }
+
+    // Pre-rolls the file and starts it; throws with GStreamer's text on any failure.
+    void open(const std::string& path, float volume) {
+        GError* err = nullptr;
+        gchar* uri = gst_filename_to_uri(path.c_str(), &err);
+        if (uri == nullptr) throw std::runtime_error(take_error_text(err, "invalid file name"));
+
+        audio_sink_ = GST_ELEMENT(gst_object_ref_sink(make_audio_sink()));
+        GstElement* video_sink = gst_element_factory_make("fakesink", nullptr);
+        // Gain is linear; the port promises 0..1 but a louder-than-source value would
+        // clip, so hold the range here too.
+        const double gain = std::clamp(static_cast<double>(volume), 0.0, 1.0);
+        g_object_set(pipeline_, "uri", uri, "audio-sink", audio_sink_, "video-sink", video_sink,
+                     "volume", gain, nullptr);
+        g_free(uri);
+
+        const GstStateChangeReturn ret = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+        std::optional<std::string> sink_warning;
+        if (ret == GST_STATE_CHANGE_FAILURE) fail_with_bus_error("could not open " + path);
+        if (ret == GST_STATE_CHANGE_ASYNC) {
+            wait_for_preroll(sink_warning);
+        }
+        drain_preroll_messages(sink_warning);
+
+        gint audio_streams = 0;
+        g_object_get(pipeline_, "n-audio", &audio_streams, nullptr);
+        if (audio_streams <= 0) throw std::runtime_error("no audio stream in " + path);
+        if (fell_back_to_fake_sink(audio_sink_)) {
+            throw std::runtime_error(sink_warning.value_or("no audio output device"));
+        }
+
+        if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            fail_with_bus_error("could not play " + path);
+        }
+    }
+
+    bool finished() override {
+        if (!finished_) {
+            // Popping with a filter discards everything else, so the bus never piles up.
+            while (GstMessage* msg = gst_bus_pop_filtered(
+                       bus_, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+                finished_ = true;
+                gst_message_unref(msg);
+            }
+        }
+        return finished_;
+    }
+
+    void stop() override {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        finished_ = true;
+    }
+
+private:
+    static constexpr auto kPrerollMessages = static_cast<GstMessageType>(
+        GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_WARNING);
+
+    [[noreturn]] void fail_with_bus_error(const std::string& fallback) {
+        GstMessage* msg = gst_bus_pop_filtered(bus_, GST_MESSAGE_ERROR);
+        if (msg == nullptr) throw std::runtime_error(fallback);
+        std::string text = message_text(msg);
+        gst_message_unref(msg);
+        throw std::runtime_error(text);
+    }
+
+    // Handles one ERROR/WARNING message; returns true for ASYNC_DONE.
+    bool handle_preroll_message(GstMessage* msg, std::optional<std::string>& sink_warning) {
+        const GstMessageType type = GST_MESSAGE_TYPE(msg);
+        if (type == GST_MESSAGE_ERROR) {
+            std::string text = message_text(msg);
+            gst_message_unref(msg);
+            throw std::runtime_error(text);
+        }
+        if (type == GST_MESSAGE_WARNING && !sink_warning &&
+            (GST_MESSAGE_SRC(msg) == GST_OBJECT(audio_sink_) ||
+             gst_object_has_as_ancestor(GST_MESSAGE_SRC(msg), GST_OBJECT(audio_sink_)))) {
+            sink_warning = message_text(msg);
+        }
+        gst_message_unref(msg);
+        return type == GST_MESSAGE_ASYNC_DONE;
+    }
+
+    void wait_for_preroll(std::optional<std::string>& sink_warning) {
+        const GstClockTime deadline = gst_util_get_timestamp() + kPrerollLimit;
+        for (;;) {
+            const GstClockTime now = gst_util_get_timestamp();
+            GstMessage* msg = now < deadline
+                                  ? gst_bus_timed_pop_filtered(bus_, deadline - now, kPrerollMessages)
+                                  : nullptr;
+            if (msg == nullptr) throw std::runtime_error("timed out opening the sound");
+            if (handle_preroll_message(msg, sink_warning)) return;
+        }
+    }
+
+    // A synchronous state change leaves its messages queued; read them too.
+    void drain_preroll_messages(std::optional<std::string>& sink_warning) {
+        while (GstMessage* msg = gst_bus_pop_filtered(bus_, kPrerollMessages)) {
+            handle_preroll_message(msg, sink_warning);
+        }
+    }
+
+    GstElement* pipeline_ = nullptr;
+    GstElement* audio_sink_ = nullptr;
+    GstBus* bus_ = nullptr;
+    bool finished_ = false;
+};
+
+}  // namespace
+
+GstAudioOutput::GstAudioOutput() { init_gstreamer_once(); }
+
+std::unique_ptr<PlayingSound> GstAudioOutput::start(const std::string& path, float volume) {
+    auto sound = std::make_unique<GstPlayingSound>();
+    sound->open(path, volume);
+    return sound;
+}
+
+}  // namespace noravel

@@ -1,0 +1,202 @@
+#include "audio/gst_output.hpp"
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include "media.hpp"
+
+namespace noravel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::media;
+
+// The silent-fallback test needs autoaudiosink to have nothing but PulseAudio to try;
+// ranks are read once, when GStreamer initialises, so set them before any test runs.
+const bool kRanksPinned = [] {
+    setenv("GST_PLUGIN_FEATURE_RANK",
+           "alsasink:NONE,osssink:NONE,oss4sink:NONE,jackaudiosink:NONE,openalsink:NONE,"
+           "pipewiresink:NONE,sdlaudiosink:NONE",
+           1);
+    return true;
+}();
+
+class GstOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kRanksPinned);
+        setenv(kAudioSinkEnv, "fakesink sync=true", 1);
+    }
+    void TearDown() override { unsetenv(kAudioSinkEnv); }
+
+    GstAudioOutput output;
+};
+
+// ---- every promised format plays to its end, in real time ----
+
+class PlaysToItsEnd : public GstOutputTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlaysToItsEnd, OneSecondToneEndsByItselfAfterItsDuration) {
+    auto sound = output.start(media(GetParam()), 0.9f);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_FALSE(sound->finished()) << "a one-second sound cannot be over as it starts";
+
+    const auto took = test::wait_until_finished(*sound, 10s);
+    EXPECT_TRUE(sound->finished()) << GetParam() << " never reported its end";
+    EXPECT_GE(took.count(), 0.8) << "played faster than real time";
+    EXPECT_LE(took.count(), 3.0) << "the end was not reported after the sound's duration";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PlaysToItsEnd,
+                         ::testing::Values("tone.mp3", "tone.m4a", "tone.flac", "tone.wav"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+// ---- anything that is not a playable sound fails to start, with GStreamer's words ----
+
+struct RefusedCase {
+    const char* label;
+    std::string path;
+    const char* message_part;
+};
+
+TEST_F(GstOutputTest, NonSoundsFailToStartWithTheStacksMessage) {
+    const std::vector<RefusedCase> cases = {
+        {"text named .mp3", media("text.mp3"), "Could not determine type of stream"},
+        {"missing file", media("no-such-file.mp3"), "Resource not found"},
+        {"folder", media("folder.mp3"), "is a directory"},
+        {"image without audio", media("picture.png"), "no audio stream"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            output.start(c.path, 1.0f);
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(GstOutputTest, TheNextSoundPlaysAfterAFailure) {
+    EXPECT_THROW(output.start(media("text.mp3"), 1.0f), std::runtime_error);
+    auto sound = output.start(media("tone.wav"), 1.0f);
+    EXPECT_FALSE(sound->finished());
+}
+
+TEST_F(GstOutputTest, AnUnusableSinkDescriptionFailsToStart) {
+    setenv(kAudioSinkEnv, "no-such-element-anywhere", 1);
+    EXPECT_THROW(output.start(media("tone.wav"), 1.0f), std::runtime_error);
+}
+
+// With no reachable device autoaudiosink quietly plays into a fakesink; that must not
+// count as a started sound. The same file on an explicit fakesink still starts, so the
+// failure comes from the output, not the file.
+TEST_F(GstOutputTest, DefaultOutputWithoutADeviceIsAFailure) {
+    setenv("PULSE_SERVER", "unix:/nonexistent/noravel-test/pulse", 1);
+    unsetenv(kAudioSinkEnv);
+    try {
+        output.start(media("tone.wav"), 1.0f);
+        ADD_FAILURE() << "started on a fallback sink";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STRNE(e.what(), "");
+    }
+    setenv(kAudioSinkEnv, "fakesink sync=true", 1);
+    EXPECT_NO_THROW(output.start(media("tone.wav"), 1.0f));
+}
+
+// ---- stop ----
+
+TEST_F(GstOutputTest, StopEndsTheSoundAtOnce) {
+    auto sound = output.start(media("tone.wav"), 1.0f);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(sound->finished());
+    sound->stop();
+    EXPECT_TRUE(sound->finished());
+}
+
+// ---- volume: a linear gain on the decoded samples ----
+
+// Largest absolute 16-bit sample in a WAV file's data chunk.
+int wav_peak(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+    };
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = u32(at + 4);
+        if (std::string(&bytes[at], 4) == "data") {
+            int peak = 0;
+            const size_t end = std::min(bytes.size(), at + 8 + size);
+            for (size_t i = at + 8; i + 1 < end; i += 2) {
+                const auto s = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                                    static_cast<uint8_t>(bytes[i + 1]) << 8);
+                peak = std::max(peak, std::abs(static_cast<int>(s)));
+            }
+            return peak;
+        }
+        at += 8 + size + (size & 1);
+    }
+    throw std::runtime_error("no data chunk in " + file.string());
+}
+
+TEST_F(GstOutputTest, VolumeScalesTheOutputLinearly) {
+    const auto dir = test::make_temp_dir();
+    const int source_peak = wav_peak(media("tone.wav"));
+    ASSERT_GT(source_peak, 10000);
+
+    // requested gain → gain heard (the output holds the 0..1 range)
+    const std::vector<std::pair<float, double>> cases = {
+        {1.0f, 1.0}, {0.5f, 0.5}, {0.25f, 0.25}, {0.0f, 0.0}, {5.0f, 1.0}, {-1.0f, 0.0}};
+    int n = 0;
+    for (const auto& [requested, heard] : cases) {
+        SCOPED_TRACE(requested);
+        const auto out = dir / ("out" + std::to_string(n++) + ".wav");
+        const std::string sink = "audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"" +
+                                 out.string() + "\"";
+        setenv(kAudioSinkEnv, sink.c_str(), 1);
+        {
+            auto sound = output.start(media("tone.wav"), requested);
+            test::wait_until_finished(*sound, 10s);
+            ASSERT_TRUE(sound->finished());
+        }  // destroying the sound closes the file
+        const double ratio = static_cast<double>(wav_peak(out)) / source_peak;
+        EXPECT_NEAR(ratio, heard, 0.01);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// ---- MP3 goes through mpg123, which needs far less memory than libav's decoder ----
+
+TEST_F(GstOutputTest, Mpg123IsTheMp3DecoderPlaybinPicks) {
+    GstCaps* mp3 = gst_caps_from_string("audio/mpeg,mpegversion=1,layer=3,parsed=true,rate=44100,channels=2");
+    GList* all = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_MARGINAL);
+    GList* usable = gst_element_factory_list_filter(all, mp3, GST_PAD_SINK, FALSE);
+    // decodebin's own order: highest rank first, then by name
+    usable = g_list_sort(usable, gst_plugin_feature_rank_compare_func);
+    ASSERT_NE(usable, nullptr);
+    EXPECT_STREQ(GST_OBJECT_NAME(usable->data), "mpg123audiodec");
+    gst_plugin_feature_list_free(usable);
+    gst_plugin_feature_list_free(all);
+    gst_caps_unref(mp3);
+}
+
+}  // namespace
+}  // namespace noravel
