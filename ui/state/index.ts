@@ -1,0 +1,40 @@
+export { MemoryStore, PersistedStore, isRecord } from "./store";
+export type { KeyValueStorage, Listener, Patch, PersistedStoreOptions, Store } from "./store";
+export {
+  ADHAN_SOUND_CATALOGUE,
+  adhanSoundById,
+  catalogueSoundRef,
+  hasShortVariant,
+} from "./sounds";
+export type { AdhanSound, AdhanSoundCatalogue, AdhanSoundShort, SoundRef } from "./sounds";
+export {
+  FIVE_PRAYERS,
+  SETTINGS_KEY,
+  createSettingsStore,
+  defaultAlertSettings,
+  defaultSettings,
+  locationFromCity,
+  mergeStoredSettings,
+  settingsStore,
+} from "./settings";
+export type { AlertSettings, FivePrayer, Location, PrayerAlert, PrayerMode, Settings } from "./settings";
+export {
+  AZKAR_KEY,
+  DEFAULT_RECITER_ID,
+  QURAN_KEY,
+  azkarProgressStore,
+  azkarStore,
+  quranStore,
+  recitationDownloadsStore,
+  recitationPlayerStore,
+} from "./stores";
+export type {
+  AyahPosition,
+  AzkarProgress,
+  AzkarSettings,
+  DownloadProgress,
+  QuranState,
+  RecitationDownloads,
+  RecitationPlayerState,
+} from "./stores";
+export { useStore } from "./useStore";

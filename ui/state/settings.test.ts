@@ -1,0 +1,208 @@
+import { describe, expect, it } from "vitest";
+import {
+  ADHAN_SOUND_CATALOGUE,
+  AZKAR_KEY,
+  QURAN_KEY,
+  SETTINGS_KEY,
+  azkarProgressStore,
+  azkarStore,
+  catalogueSoundRef,
+  createSettingsStore,
+  defaultSettings,
+  locationFromCity,
+  quranStore,
+  recitationDownloadsStore,
+  recitationPlayerStore,
+  settingsStore,
+  DEFAULT_RECITER_ID,
+} from "./index";
+import { PersistedStore } from "./store";
+import { TestStorage } from "./testStorage";
+
+const load = (text?: string) => {
+  const storage = new TestStorage(text === undefined ? {} : { [SETTINGS_KEY]: text });
+  return { storage, store: createSettingsStore(storage) };
+};
+
+const NABAWI = { kind: "bundled", id: "nabawi", name: ADHAN_SOUND_CATALOGUE.items[0].title };
+
+describe("settings defaults", () => {
+  it("hold exactly the default record when nothing is stored", () => {
+    const s = load().store.get();
+    expect(s).toEqual({
+      location: null,
+      calc: {
+        method: "auto",
+        madhab: "shafi",
+        highLatitudeRule: "auto",
+        adjustments: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 },
+        ramadanIshaExtension: true,
+      },
+      hijriAdjustment: 0,
+      numerals: "arab",
+      clock: "12h",
+      alerts: {
+        enabled: true,
+        prayers: {
+          fajr: { mode: "adhan", reminderMinutes: 0 },
+          dhuhr: { mode: "adhan", reminderMinutes: 0 },
+          asr: { mode: "adhan", reminderMinutes: 0 },
+          maghrib: { mode: "adhan", reminderMinutes: 0 },
+          isha: { mode: "adhan", reminderMinutes: 0 },
+        },
+        sunrise: false,
+        adhanSound: NABAWI,
+        // The default fajr recording is not shipped, so there is no separate fajr sound.
+        fajrSound: null,
+        shortSound: null,
+        azkarMorning: false,
+        azkarEvening: false,
+      },
+      volume: 0.9,
+      showWindowOnAdhan: true,
+      autostart: true,
+      showPhotos: true,
+    });
+  });
+
+  it("are fresh records each time", () => {
+    const a = defaultSettings();
+    a.alerts.prayers.fajr.mode = "off";
+    a.calc.adjustments.isha = 9;
+    expect(defaultSettings().alerts.prayers.fajr.mode).toBe("adhan");
+    expect(defaultSettings().calc.adjustments.isha).toBe(0);
+  });
+});
+
+describe("loading stored settings", () => {
+  it.each(["", "{}", "null", "{not json", "[]", '"text"', "7"])("gives the defaults for %j", (text) => {
+    expect(load(text).store.get()).toEqual(defaultSettings());
+  });
+
+  it("merges stored prayers into the defaults, a stored prayer replacing its default whole", () => {
+    const s = load('{"alerts":{"prayers":{"fajr":{"mode":"off"}}}}').store.get();
+    expect(s.alerts.prayers).toEqual({
+      fajr: { mode: "off" },
+      dhuhr: { mode: "adhan", reminderMinutes: 0 },
+      asr: { mode: "adhan", reminderMinutes: 0 },
+      maghrib: { mode: "adhan", reminderMinutes: 0 },
+      isha: { mode: "adhan", reminderMinutes: 0 },
+    });
+    expect(s.alerts).toMatchObject({ enabled: true, sunrise: false, adhanSound: NABAWI, fajrSound: null, shortSound: null });
+  });
+
+  it("merges stored adjustments into the default calculation settings", () => {
+    const s = load('{"calc":{"adjustments":{"isha":5}}}').store.get();
+    expect(s.calc).toEqual({
+      method: "auto",
+      madhab: "shafi",
+      highLatitudeRule: "auto",
+      adjustments: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 5 },
+      ramadanIshaExtension: true,
+    });
+  });
+
+  it("takes a stored location and sound as stored, without merging", () => {
+    const stored = {
+      location: { cityId: "x", name: "س" },
+      alerts: { adhanSound: { kind: "file", uri: "/a.mp3" }, fajrSound: null },
+    };
+    const s = load(JSON.stringify(stored)).store.get();
+    expect(s.location).toEqual({ cityId: "x", name: "س" });
+    expect(s.alerts.adhanSound).toEqual({ kind: "file", uri: "/a.mp3" });
+    expect(s.alerts.fajrSound).toBeNull();
+  });
+
+  it("keeps defaults where a nested record is stored as something else", () => {
+    const s = load('{"calc":null,"alerts":{"prayers":{"fajr":null,"asr":5},"enabled":false},"volume":0.5}').store.get();
+    expect(s.calc).toEqual(defaultSettings().calc);
+    expect(s.alerts.prayers).toEqual(defaultSettings().alerts.prayers);
+    expect(s.alerts.enabled).toBe(false);
+    expect(s.volume).toBe(0.5);
+  });
+
+  it("carries fields it does not know and writes them back with a set of another field", () => {
+    const { store, storage } = load(
+      '{"future":{"a":1},"numerals":"latn","calc":{"newRule":"x"},"alerts":{"prayers":{"witr":{"mode":"adhan"}},"beta":true}}',
+    );
+    store.set({ clock: "24h" });
+    const written = storage.json(SETTINGS_KEY) as Record<string, any>;
+    expect(written.future).toEqual({ a: 1 });
+    expect(written.numerals).toBe("latn");
+    expect(written.clock).toBe("24h");
+    expect(written.calc.newRule).toBe("x");
+    expect(written.alerts.beta).toBe(true);
+    expect(written.alerts.prayers.witr).toEqual({ mode: "adhan" });
+    expect(written.alerts.prayers.isha).toEqual({ mode: "adhan", reminderMinutes: 0 });
+  });
+
+  it("writes a complete record at the first change after bad text", () => {
+    const { store, storage } = load("null");
+    store.set({ volume: 0.4 });
+    expect(storage.json(SETTINGS_KEY)).toEqual({ ...defaultSettings(), volume: 0.4 });
+  });
+
+  it("reads the storage once, when created", () => {
+    const { store, storage } = load('{"volume":0.3}');
+    storage.items.set(SETTINGS_KEY, '{"volume":0.7}');
+    expect(store.get().volume).toBe(0.3);
+  });
+});
+
+describe("sound catalogue", () => {
+  it("keeps its defaults and answers missing ids with null", () => {
+    expect(ADHAN_SOUND_CATALOGUE.default).toBe("nabawi");
+    expect(ADHAN_SOUND_CATALOGUE.defaultFajr).toBe("malmo-fajr-2012");
+    expect(catalogueSoundRef("nabawi")).toEqual(NABAWI);
+    expect(catalogueSoundRef("malmo-fajr-2012")).toBeNull();
+    expect(catalogueSoundRef("toString")).toBeNull();
+  });
+
+  it("describes each recording with its files and credits", () => {
+    const ids = new Set<string>();
+    for (const item of ADHAN_SOUND_CATALOGUE.items) {
+      expect(item.id).toMatch(/^[a-z0-9-]+$/);
+      expect(ids.has(item.id)).toBe(false);
+      ids.add(item.id);
+      expect(item.file).toBe(`${item.id}.mp3`);
+      expect(Boolean(item.short) !== Boolean(item.shortSkipped)).toBe(true);
+      if (item.short) expect(item.short.file).toBe(`${item.id}-short.mp3`);
+      for (const field of [item.title, item.author, item.license, item.sourceUrl, item.source, item.modifications]) {
+        expect(field.trim()).not.toBe("");
+      }
+      expect(Math.round(item.duration * 10) / 10).toBe(item.duration);
+    }
+    expect(ADHAN_SOUND_CATALOGUE.items[0]).toMatchObject({ id: "nabawi", license: "GPL-2.0-or-later", hasFajrPhrase: false });
+  });
+});
+
+describe("store instances", () => {
+  it.each([
+    [settingsStore, SETTINGS_KEY, defaultSettings()],
+    [azkarStore, AZKAR_KEY, { fontSize: 24 }],
+    [
+      quranStore,
+      QURAN_KEY,
+      { fontSize: 30, lastRead: null, bookmarks: [], reciterId: DEFAULT_RECITER_ID, downloaded: [], followPlayback: true },
+    ],
+    [azkarProgressStore, undefined, { done: {} }],
+    [recitationDownloadsStore, undefined, { active: {} }],
+    [recitationPlayerStore, undefined, { status: "idle", surah: null, ayah: null, reciterId: null, error: null }],
+  ])("%#: key %s and initial record", (store, key, initial) => {
+    expect((store as { key?: string }).key).toBe(key);
+    expect(store.get()).toEqual(initial);
+  });
+
+  it("fills a missing field of a stored Quran record from its default", () => {
+    const storage = new TestStorage({ [QURAN_KEY]: '{"fontSize":26,"reciterId":"other"}' });
+    const store = new PersistedStore(QURAN_KEY, quranStore.get(), { storage });
+    expect(store.get()).toEqual({ ...quranStore.get(), fontSize: 26, reciterId: "other", followPlayback: true });
+  });
+});
+
+describe("locationFromCity", () => {
+  it("copies a city into the settings' location", () => {
+    const city = { id: "makkah", name: "مكة المكرمة", nameEn: "Makkah", country: "SA", latitude: 21.4225, longitude: 39.8262, timeZone: "Asia/Riyadh" };
+    expect(locationFromCity(city)).toEqual({ cityId: "makkah", name: "مكة المكرمة", latitude: 21.4225, longitude: 39.8262, country: "SA", timeZone: "Asia/Riyadh" });
+  });
+});

@@ -1,0 +1,133 @@
+import { defaultCalcSettings, type CalcSettings } from "../engine";
+import { ADHAN_SOUND_CATALOGUE, catalogueSoundRef, type SoundRef } from "./sounds";
+import { PersistedStore, isRecord, type KeyValueStorage } from "./store";
+
+export const SETTINGS_KEY = "noravel-desktop-settings";
+
+export const FIVE_PRAYERS = ["fajr", "dhuhr", "asr", "maghrib", "isha"] as const;
+export type FivePrayer = (typeof FIVE_PRAYERS)[number];
+
+export type PrayerMode = "adhan" | "short" | "notification" | "off";
+
+export interface PrayerAlert {
+  mode: PrayerMode | string;
+  /** Minutes before the prayer; 0 for no reminder. */
+  reminderMinutes: number;
+}
+
+export interface AlertSettings {
+  enabled: boolean;
+  prayers: Record<FivePrayer, PrayerAlert>;
+  sunrise: boolean;
+  adhanSound: SoundRef;
+  /** Null: fajr uses `adhanSound`. */
+  fajrSound: SoundRef | null;
+  /** Null: the short adhan is cut from the prayer's own sound. */
+  shortSound: SoundRef | null;
+  azkarMorning: boolean;
+  azkarEvening: boolean;
+}
+
+/** The chosen place: a copy of a catalogue city. */
+export interface Location {
+  cityId: string;
+  name: string;
+  latitude: number;
+  longitude: number;
+  country: string;
+  timeZone: string;
+}
+
+export interface Settings {
+  location: Location | null;
+  calc: CalcSettings;
+  hijriAdjustment: number;
+  numerals: "arab" | "latn";
+  clock: "12h" | "24h";
+  alerts: AlertSettings;
+  volume: number;
+  showWindowOnAdhan: boolean;
+  autostart: boolean;
+  showPhotos: boolean;
+}
+
+/** The settings' `location` for a catalogue city. */
+export function locationFromCity(city: {
+  id: string;
+  name: string;
+  latitude: number;
+  longitude: number;
+  country: string;
+  timeZone: string;
+}): Location {
+  const { id, name, latitude, longitude, country, timeZone } = city;
+  return { cityId: id, name, latitude, longitude, country, timeZone };
+}
+
+export function defaultAlertSettings(): AlertSettings {
+  const prayers = {} as Record<FivePrayer, PrayerAlert>;
+  for (const prayer of FIVE_PRAYERS) prayers[prayer] = { mode: "adhan", reminderMinutes: 0 };
+  return {
+    enabled: true,
+    prayers,
+    sunrise: false,
+    adhanSound: catalogueSoundRef(ADHAN_SOUND_CATALOGUE.default) ?? { kind: "system" },
+    fajrSound: catalogueSoundRef(ADHAN_SOUND_CATALOGUE.defaultFajr),
+    shortSound: null,
+    azkarMorning: false,
+    azkarEvening: false,
+  };
+}
+
+/** A fresh record of the default settings. */
+export function defaultSettings(): Settings {
+  return {
+    location: null,
+    calc: defaultCalcSettings(),
+    hijriAdjustment: 0,
+    numerals: "arab",
+    clock: "12h",
+    alerts: defaultAlertSettings(),
+    volume: 0.9,
+    showWindowOnAdhan: true,
+    autostart: true,
+    showPhotos: true,
+  };
+}
+
+// Fields that are not records where records belong keep their defaults.
+function recordOr(value: unknown): Record<string, unknown> {
+  return isRecord(value) ? value : {};
+}
+
+/**
+ * Settings written by an older or newer version: missing fields take their defaults at
+ * every merged level, unknown fields are kept so they are written back.
+ */
+export function mergeStoredSettings(defaults: Settings, stored: Record<string, unknown>): Settings {
+  const calc = recordOr(stored.calc);
+  const alerts = recordOr(stored.alerts);
+  const storedPrayers = recordOr(alerts.prayers);
+  const prayers: Record<string, unknown> = { ...defaults.alerts.prayers };
+  for (const [prayer, alert] of Object.entries(storedPrayers)) {
+    // A stored prayer choice replaces the default whole.
+    if (isRecord(alert)) prayers[prayer] = alert;
+  }
+  return {
+    ...defaults,
+    ...stored,
+    calc: {
+      ...defaults.calc,
+      ...calc,
+      adjustments: { ...defaults.calc.adjustments, ...recordOr(calc.adjustments) },
+    },
+    alerts: { ...defaults.alerts, ...alerts, prayers },
+  } as Settings;
+}
+
+export function createSettingsStore(storage?: KeyValueStorage | null): PersistedStore<Settings> {
+  return new PersistedStore(SETTINGS_KEY, defaultSettings(), { storage, merge: mergeStoredSettings });
+}
+
+/** The user's settings, loaded once when the page starts. */
+export const settingsStore = createSettingsStore();
