@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/sounds.hpp"
 #include "media.hpp"
 
 namespace noravel {
@@ -129,36 +130,9 @@ TEST_F(GstOutputTest, StopEndsTheSoundAtOnce) {
 
 // ---- volume: a linear gain on the decoded samples ----
 
-// Largest absolute 16-bit sample in a WAV file's data chunk.
-int wav_peak(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
-    };
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const uint32_t size = u32(at + 4);
-        if (std::string(&bytes[at], 4) == "data") {
-            int peak = 0;
-            const size_t end = std::min(bytes.size(), at + 8 + size);
-            for (size_t i = at + 8; i + 1 < end; i += 2) {
-                const auto s = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
-                                                    static_cast<uint8_t>(bytes[i + 1]) << 8);
-                peak = std::max(peak, std::abs(static_cast<int>(s)));
-            }
-            return peak;
-        }
-        at += 8 + size + (size & 1);
-    }
-    throw std::runtime_error("no data chunk in " + file.string());
-}
-
 TEST_F(GstOutputTest, VolumeScalesTheOutputLinearly) {
     const auto dir = test::make_temp_dir();
-    const int source_peak = wav_peak(media("tone.wav"));
+    const int source_peak = test::wav_peak(media("tone.wav"));
     ASSERT_GT(source_peak, 10000);
 
     // requested gain → gain heard (the output holds the 0..1 range)
@@ -168,18 +142,45 @@ TEST_F(GstOutputTest, VolumeScalesTheOutputLinearly) {
     for (const auto& [requested, heard] : cases) {
         SCOPED_TRACE(requested);
         const auto out = dir / ("out" + std::to_string(n++) + ".wav");
-        const std::string sink = "audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"" +
-                                 out.string() + "\"";
-        setenv(kAudioSinkEnv, sink.c_str(), 1);
+        setenv(kAudioSinkEnv, test::wav_sink(out).c_str(), 1);
         {
             auto sound = output.start(media("tone.wav"), requested);
             test::wait_until_finished(*sound, 10s);
             ASSERT_TRUE(sound->finished());
         }  // destroying the sound closes the file
-        const double ratio = static_cast<double>(wav_peak(out)) / source_peak;
+        const double ratio = static_cast<double>(test::wav_peak(out)) / source_peak;
         EXPECT_NEAR(ratio, heard, 0.01);
     }
     std::filesystem::remove_all(dir);
+}
+
+// ---- the bundled recordings ----
+
+TEST_F(GstOutputTest, BundledRecordingsAreTheWholeAdhanAndItsFadedOpening) {
+    const auto dir = test::make_temp_dir();
+    auto decode = [&](const std::string& id) {
+        const auto file = builtin_adhan_path(resource_dir(), id);
+        if (!file) throw std::runtime_error(id + ".mp3 is not in the resource folder");
+        const auto out = dir / (id + ".wav");
+        setenv(kAudioSinkEnv, test::wav_sink(out).c_str(), 1);
+        {
+            auto sound = output.start(file->string(), 1.0f);
+            test::wait_until_finished(*sound, 60s);
+            if (!sound->finished()) throw std::runtime_error(id + " did not end");
+        }
+        return test::read_wav(out);
+    };
+    const test::Pcm full = decode("nabawi");
+    const test::Pcm opening = decode("nabawi-short");
+    std::filesystem::remove_all(dir);
+
+    EXPECT_NEAR(full.seconds(), 135.0, 1.0);
+    EXPECT_GT(opening.seconds(), 20.0);
+    EXPECT_LT(opening.seconds(), 40.0);
+    // the takbirs are sung at full voice, then fade to silence
+    EXPECT_GT(opening.peak(), 16000);
+    EXPECT_LT(opening.peak(opening.seconds() - 0.3), opening.peak() / 30);
+    EXPECT_GT(opening.peak(opening.seconds() - 4.0, opening.seconds() - 3.0), opening.peak() / 10);
 }
 
 // ---- MP3 goes through mpg123, which needs far less memory than libav's decoder ----

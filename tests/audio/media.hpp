@@ -3,9 +3,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/ports.hpp"
 
@@ -34,6 +40,55 @@ inline std::chrono::duration<double> wait_until_finished(PlayingSound& sound,
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return std::chrono::steady_clock::now() - start;
+}
+
+// 16-bit PCM from a WAV file (as written by wavenc).
+struct Pcm {
+    int rate = 0;
+    int channels = 0;
+    std::vector<std::int16_t> samples;  // interleaved
+
+    double seconds() const { return static_cast<double>(samples.size()) / channels / rate; }
+    // Largest absolute sample among frames [from, to) seconds.
+    int peak(double from = 0, double to = 1e9) const {
+        const auto first = std::min(samples.size(), static_cast<std::size_t>(std::max(0.0, from) * rate) * channels);
+        const auto last = std::min(samples.size(), static_cast<std::size_t>(std::min(to, seconds()) * rate) * channels);
+        int best = 0;
+        for (std::size_t i = first; i < last; ++i) best = std::max(best, std::abs(static_cast<int>(samples[i])));
+        return best;
+    }
+};
+
+inline Pcm read_wav(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8); };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    Pcm pcm;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::uint32_t size = u32(at + 4);
+        const std::string id(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
+        if (id == "fmt ") {
+            pcm.channels = static_cast<int>(u16(at + 10));
+            pcm.rate = static_cast<int>(u32(at + 12));
+        } else if (id == "data" && pcm.rate > 0) {
+            const std::size_t end = std::min(bytes.size(), at + 8 + size);
+            for (std::size_t i = at + 8; i + 1 < end; i += 2) {
+                pcm.samples.push_back(static_cast<std::int16_t>(u16(i)));
+            }
+            return pcm;
+        }
+        at += 8 + size + (size & 1);
+    }
+    throw std::runtime_error("no PCM data in " + file.string());
+}
+
+inline int wav_peak(const std::filesystem::path& file) { return read_wav(file).peak(); }
+
+// A sink description that writes what would be heard into a WAV file.
+inline std::string wav_sink(const std::filesystem::path& file, bool real_time = false) {
+    return std::string("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"") +
+           file.string() + "\"" + (real_time ? " sync=true" : "");
 }
 
 }  // namespace noravel::test
