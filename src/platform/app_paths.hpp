@@ -1,0 +1,21 @@
+// Per-user folders of the application.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace noravel {
+
+inline constexpr const char* kAppId = "com.kelvadro.noravel";
+
+// $XDG_DATA_HOME/com.kelvadro.noravel, with the XDG default ($HOME/.local/share) when the
+// variable is unset, empty or relative; nullopt when neither gives an absolute folder.
+std::optional<std::filesystem::path> app_data_dir();
+
+// Same rule for $XDG_CACHE_HOME ($HOME/.cache).
+std::optional<std::filesystem::path> app_cache_dir();
+
+// <app data>/recitations: the only folder the page may read files from.
+std::optional<std::filesystem::path> recitations_dir();
+
+}  // namespace noravel

@@ -1,0 +1,233 @@
+#include "platform/bridge.hpp"
+
+#include <jsc/jsc.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "platform/main_thread.hpp"
+#include "platform/page_server.hpp"
+#include "platform/shell_services.hpp"
+
+namespace noravel {
+
+namespace {
+
+constexpr const char* kHandlerName = "noravel";
+
+// Strings from the system (paths, error texts) may not be valid UTF-8: never let that throw.
+template <class Json>
+std::string to_json_text(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The page sees window.__NORAVEL__ before any of its own scripts run. Answers arrive as
+// an envelope so that a failure rejects with the host's plain string.
+constexpr const char* kBridgeScript = R"JS((() => {
+  if (window.__NORAVEL__ || !window.webkit || !window.webkit.messageHandlers || !window.webkit.messageHandlers.noravel) return;
+  const handler = window.webkit.messageHandlers.noravel;
+  const post = (message) =>
+    handler.postMessage(JSON.stringify(message)).then(
+      (text) => {
+        const answer = JSON.parse(text);
+        if (answer.ok) return answer.value;
+        throw answer.error;
+      },
+      (error) => { throw typeof error === "string" ? error : String((error && error.message) || error); });
+  const call = (kind, name, args) => {
+    try {
+      return post({ kind, name: String(name), args: JSON.stringify(args === undefined || args === null ? {} : args) });
+    } catch (error) {
+      return Promise.reject(String((error && error.message) || error));
+    }
+  };
+  const listeners = new Map();
+  const bridge = {
+    invoke: (command, args) => call("invoke", command, args),
+    plugin: (name, args) => call("plugin", name, args),
+    listen(event, handler) {
+      const key = String(event);
+      if (!listeners.has(key)) listeners.set(key, new Set());
+      const entry = (payload) => handler(payload);
+      listeners.get(key).add(entry);
+      return () => { const set = listeners.get(key); if (set) set.delete(entry); };
+    },
+    ready() { post({ kind: "ready" }).catch(() => {}); },
+    __emit(event, payload) {
+      const set = listeners.get(event);
+      if (!set) return;
+      for (const entry of [...set]) {
+        try { entry(payload); } catch (error) { console.error(error); }
+      }
+    },
+  };
+  Object.defineProperty(window, "__NORAVEL__", { value: Object.freeze(bridge), enumerable: false, configurable: false, writable: false });
+})();
+)JS";
+
+class EnvelopeSink final : public ShellReplySink {
+public:
+    explicit EnvelopeSink(std::function<void(std::string)> answer) : answer_(std::move(answer)) {}
+    void answer(bool ok, nlohmann::json value, std::string error) override {
+        std::string envelope = ok ? reply_envelope(true, to_json_text(value)) : reply_envelope(false, error);
+        run_on_main([answer = answer_, envelope = std::move(envelope)] { answer(envelope); });
+    }
+
+private:
+    std::function<void(std::string)> answer_;
+};
+
+bool from_own_page(WebKitWebView* view) {
+    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    const std::string_view origin = kPageOrigin;
+    return uri && std::string_view(uri).substr(0, origin.size() + 1) == std::string(origin) + "/";
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    auto* bridge = static_cast<PageBridge*>(data);
+    JSCContext* context = jsc_value_get_context(value);
+    g_object_ref(context);
+    webkit_script_message_reply_ref(reply);
+    auto answer = [context, reply](std::string envelope) {
+        JSCValue* result = jsc_value_new_string(context, envelope.c_str());
+        webkit_script_message_reply_return_value(reply, result);
+        g_object_unref(result);
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    };
+    std::string message;
+    if (jsc_value_is_string(value)) {
+        char* text = jsc_value_to_string(value);
+        message = text ? text : "";
+        g_free(text);
+    }
+    bridge->handle_message(message, std::move(answer));
+    return TRUE;
+}
+
+}  // namespace
+
+std::string reply_envelope(bool ok, std::string_view json_value_or_error) {
+    if (ok) return "{\"ok\":true,\"value\":" + std::string(json_value_or_error) + "}";
+    return "{\"ok\":false,\"error\":" + to_json_text(nlohmann::json(std::string(json_value_or_error))) + "}";
+}
+
+const char* bridge_script() { return kBridgeScript; }
+
+PageBridge::PageBridge(CommandRunner commands) : commands_(std::move(commands)) {}
+
+void PageBridge::install(WebKitUserContentManager* manager) {
+    const char* allow[] = {"noravel://app/*", nullptr};
+    WebKitUserScript* script =
+        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
+    g_signal_connect(manager, "script-message-with-reply-received::noravel", G_CALLBACK(on_message), this);
+}
+
+void PageBridge::attach(WebKitWebView* view) { view_ = view; }
+
+void PageBridge::handle_message(std::string_view message, std::function<void(std::string envelope)> answer) {
+    // Only our own page may reach the host, whatever else the view might show.
+    if (!from_own_page(view_)) {
+        answer(reply_envelope(false, "forbidden"));
+        return;
+    }
+    nlohmann::json request;
+    try {
+        request = nlohmann::json::parse(message);
+    } catch (const std::exception&) {
+        answer(reply_envelope(false, "invalid request"));
+        return;
+    }
+    const auto kind = request.is_object() ? request.value("kind", std::string()) : std::string();
+    const bool named = request.is_object() && request.contains("name") && request["name"].is_string() &&
+                       request.contains("args") && request["args"].is_string();
+    if (kind == "ready") {
+        page_ready();
+        answer(reply_envelope(true, "null"));
+        return;
+    }
+    if (!named || (kind != "invoke" && kind != "plugin")) {
+        answer(reply_envelope(false, "invalid request"));
+        return;
+    }
+    const std::string name = request["name"].get<std::string>();
+    const std::string args = request["args"].get<std::string>();
+    if (kind == "invoke") {
+        CommandAnswer result;
+        try {
+            result = commands_(name, args);
+        } catch (const std::exception& e) {
+            result = {false, e.what()};
+        }
+        answer(reply_envelope(result.ok, result.text));
+        return;
+    }
+    nlohmann::json parsed;
+    try {
+        parsed = nlohmann::json::parse(args);
+    } catch (const std::exception&) {
+        answer(reply_envelope(false, "invalid request"));
+        return;
+    }
+    call_shell_service(name, parsed, ShellReply(std::make_shared<EnvelopeSink>(std::move(answer))));
+}
+
+void PageBridge::emit(const std::string& name, const nlohmann::ordered_json& payload) {
+    std::string script = "window.__NORAVEL__&&window.__NORAVEL__.__emit(" + to_json_text(nlohmann::json(name)) + "," +
+                         to_json_text(payload) + ")";
+    bool schedule = false;
+    {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(script));
+        if (pending_.size() > kMaxPendingEvents) pending_.pop_front();
+        schedule = ready_ && !flush_scheduled_;
+        if (schedule) flush_scheduled_ = true;
+    }
+    if (schedule) schedule_flush();
+}
+
+void PageBridge::page_ready() {
+    {
+        std::lock_guard lock(mutex_);
+        ready_ = true;
+        flush_scheduled_ = true;
+    }
+    schedule_flush();
+}
+
+void PageBridge::page_reset() {
+    std::lock_guard lock(mutex_);
+    ready_ = false;
+}
+
+void PageBridge::schedule_flush() {
+    // Always through the queue, so events keep their order across threads.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            static_cast<PageBridge*>(data)->flush();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+void PageBridge::flush() {
+    std::deque<std::string> scripts;
+    {
+        std::lock_guard lock(mutex_);
+        flush_scheduled_ = false;
+        if (!ready_) return;
+        scripts.swap(pending_);
+    }
+    if (!view_) return;
+    for (const auto& script : scripts) {
+        webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+}  // namespace noravel

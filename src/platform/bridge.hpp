@@ -1,0 +1,71 @@
+// The page bridge: window.__NORAVEL__ injected at document start, commands and shell-service
+// calls answered through a script message handler with reply, and host events delivered
+// once the page has said it is ready.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/ports.hpp"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+
+namespace noravel {
+
+// One command's answer: `text` is the JSON result when ok, else the error string.
+struct CommandAnswer {
+    bool ok = false;
+    std::string text;
+};
+
+// Runs an application command by name with its argument object as JSON text.
+using CommandRunner = std::function<CommandAnswer(std::string_view name, std::string_view args_json)>;
+
+// The envelope the injected script turns into a resolved or rejected promise.
+std::string reply_envelope(bool ok, std::string_view json_value_or_error);
+
+// Source of the script injected into the page's top frame at document start.
+const char* bridge_script();
+
+class PageBridge final : public EventEmitter {
+public:
+    // Events held back for a page that is not ready yet; the oldest go first beyond this.
+    static constexpr std::size_t kMaxPendingEvents = 1000;
+
+    explicit PageBridge(CommandRunner commands);
+
+    // Adds the bridge script and the message handler to `manager` (before the view exists).
+    void install(WebKitUserContentManager* manager);
+    // The one view whose page may talk to the host (main thread).
+    void attach(WebKitWebView* view);
+
+    // Any thread. Delivered on the main thread, in order, once the page is ready.
+    void emit(const std::string& name, const nlohmann::ordered_json& payload) override;
+
+    // Main thread: the page's listeners are in place / a new document replaces the page.
+    void page_ready();
+    void page_reset();
+
+    // Main thread: one message from the page (JSON text) → the reply envelope, through `answer`.
+    void handle_message(std::string_view message, std::function<void(std::string envelope)> answer);
+
+private:
+    void schedule_flush();
+    void flush();
+
+    CommandRunner commands_;
+    WebKitWebView* view_ = nullptr;
+    std::mutex mutex_;
+    std::deque<std::string> pending_;  // scripts to evaluate
+    bool ready_ = false;
+    bool flush_scheduled_ = false;
+};
+
+}  // namespace noravel
