@@ -1,0 +1,124 @@
+import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from "react";
+import { AdhanOverlay } from "./AdhanOverlay";
+import { CityPicker } from "./CityPicker";
+import { CreditsPage } from "./CreditsPage";
+import { Icon, type IconName } from "./Icon";
+import { MainScreen } from "./MainScreen";
+import { popPage, pushPage, type Nav, type PageId } from "./nav";
+import { SettingsScreen } from "./SettingsScreen";
+
+export type TabId = "times" | "quran" | "azkar";
+
+export const TABS: ReadonlyArray<{ id: TabId; label: string; icon: IconName }> = [
+  { id: "times", label: "المواقيت", icon: "clock" },
+  { id: "quran", label: "المصحف", icon: "book" },
+  { id: "azkar", label: "الأذكار", icon: "beads" },
+];
+
+/** A position in the Quran that the quran tab opens at. */
+export interface QuranTarget {
+  surah: number;
+  ayah: number;
+}
+
+interface ShellApi {
+  /** Shows the quran tab at a position; every call counts as a new opening. */
+  openQuran(target: QuranTarget): void;
+  /** Returns the quran tab to its list. */
+  closeQuran(): void;
+  quranTarget: QuranTarget | null;
+}
+
+const ShellContext = createContext<ShellApi | null>(null);
+
+export function useShell(): ShellApi {
+  const api = useContext(ShellContext);
+  if (!api) throw new Error("useShell outside AppShell");
+  return api;
+}
+
+function TimesTab() {
+  const [stack, setStack] = useState<PageId[]>(["home"]);
+  const nav: Nav = useMemo(
+    () => ({
+      open: (page) => setStack((s) => pushPage(s, page)),
+      back: () => setStack((s) => popPage(s)),
+    }),
+    [],
+  );
+  const top = stack[stack.length - 1];
+  switch (top) {
+    case "settings":
+      return <SettingsScreen nav={nav} />;
+    case "city":
+      return <CityPicker nav={nav} />;
+    case "credits":
+      return <CreditsPage nav={nav} />;
+    default:
+      return <MainScreen nav={nav} />;
+  }
+}
+
+function LaterPage({ icon, title, text }: { icon: IconName; title: string; text: string }) {
+  return (
+    <div className="placeholder">
+      <Icon name={icon} size={44} />
+      <h2>{title}</h2>
+      <p>{text}</p>
+    </div>
+  );
+}
+
+function TabPanel({ id, active, children }: { id: TabId; active: boolean; children: ReactNode }) {
+  return (
+    <div className="tab-content" data-tab={id} hidden={!active} role="tabpanel">
+      {children}
+    </div>
+  );
+}
+
+export function AppShell() {
+  const [tab, setTab] = useState<TabId>("times");
+  const [quranTarget, setQuranTarget] = useState<QuranTarget | null>(null);
+
+  const openQuran = useCallback((target: QuranTarget) => {
+    setQuranTarget({ surah: target.surah, ayah: target.ayah });
+    setTab("quran");
+  }, []);
+  const closeQuran = useCallback(() => setQuranTarget(null), []);
+  const api = useMemo(() => ({ openQuran, closeQuran, quranTarget }), [openQuran, closeQuran, quranTarget]);
+
+  return (
+    <ShellContext.Provider value={api}>
+      <div className="shell">
+        {/* Every tab stays mounted so each keeps its place while another is shown. */}
+        <TabPanel id="times" active={tab === "times"}>
+          <TimesTab />
+        </TabPanel>
+        <TabPanel id="quran" active={tab === "quran"}>
+          <LaterPage icon="book" title="المصحف" text="قارئ المصحف الشريف يصل في إصدار قادم بإذن الله." />
+        </TabPanel>
+        <TabPanel id="azkar" active={tab === "azkar"}>
+          <LaterPage icon="beads" title="الأذكار" text="أذكار الصباح والمساء تصل في إصدار قادم بإذن الله." />
+        </TabPanel>
+        <nav className="tabbar" role="tablist">
+          {TABS.map((t) => (
+            <button
+              key={t.id}
+              type="button"
+              role="tab"
+              aria-selected={tab === t.id}
+              className={tab === t.id ? "on" : undefined}
+              onClick={() => setTab(t.id)}
+            >
+              <Icon name={t.icon} size={22} />
+              <span>{t.label}</span>
+            </button>
+          ))}
+        </nav>
+        <AdhanOverlay />
+        {/* The update overlay mounts here, above the adhan overlay, once the build carries an updater. */}
+      </div>
+    </ShellContext.Provider>
+  );
+}

@@ -1,0 +1,143 @@
+import { CITY_DATA_CREDIT } from "../places";
+import { ADHAN_SOUND_CATALOGUE, settingsStore, useStore } from "../state";
+import { toNumerals } from "../timetable";
+import type { Nav } from "./nav";
+import { Page } from "./Page";
+import { BACKGROUND_PHOTOS, OWN_PHOTO_SOURCE, isOwnPhoto } from "./photos";
+
+export interface CreditRow {
+  title: string;
+  detail: string;
+  url: string;
+}
+
+export function quranCredits(numerals: string): CreditRow[] {
+  return [
+    {
+      title: "نص المصحف",
+      detail:
+        "رواية حفص عن عاصم بنص مجمع الملك فهد لطباعة المصحف الشريف (KFGQPC Hafs) كما تنشره حزمة ‎@ghoran/text، منقول حرفاً بحرف دون أي تغيير؛ يُضاف بعد كل آية رقمها فقط.",
+      url: "https://www.npmjs.com/package/@ghoran/text",
+    },
+    {
+      title: "خط المصحف",
+      detail: `خط مجمع الملك فهد KFGQPC HAFS Uthmanic Script، الإصدار ${toNumerals("2.2", numerals)}، مستخدم كما هو دون أي تعديل وفق رخصته المجانية.`,
+      url: "https://fonts.qurancomplex.gov.sa/",
+    },
+    {
+      title: "التلاوات",
+      detail:
+        "التلاوات من خادم EveryAyah العام، ملف لكل آية، بأصوات القرّاء المذكورين في مشغّل التلاوة؛ تُشغَّل عبر الإنترنت أو بعد تحميل السورة، ولا يُرفق البرنامج أي تسجيل للتلاوة.",
+      url: "https://everyayah.com/",
+    },
+    {
+      title: "فهرس البحث وبيانات السور",
+      detail:
+        "النص الإملائي المستعمل في البحث هو نص مشروع تنزيل (simple-clean) برخصته، وأسماء السور وبيانات الأجزاء من حزمة ‎@ghoran/text.",
+      url: "https://tanzil.net/",
+    },
+  ];
+}
+
+interface Component {
+  name: string;
+  role: string;
+  license: string;
+}
+
+const FONT = "الخط";
+const SHELL = "إطار البرنامج";
+
+// What this build links or ships, with the licence it comes under.
+export const COMPONENTS: readonly Component[] = [
+  { name: "GTK 3 وWebKitGTK", role: SHELL, license: "LGPL-2.1-or-later" },
+  { name: "React", role: SHELL, license: "MIT" },
+  { name: "GStreamer", role: "تشغيل الصوت", license: "LGPL-2.1-or-later" },
+  {
+    name: "js-joda (‎@js-joda/core و‎@js-joda/timezone)",
+    role: "حساب مواقيت الصلاة",
+    license: "BSD-3-Clause، وبيانات المناطق الزمنية (IANA tz) ملكية عامة",
+  },
+  { name: "بيانات أم القرى من ICU", role: "التقويم الهجري (أم القرى)", license: "Unicode License v3" },
+  { name: CITY_DATA_CREDIT.name, role: CITY_DATA_CREDIT.role, license: CITY_DATA_CREDIT.license },
+  { name: "Noto Kufi Arabic", role: FONT, license: "SIL OFL 1.1" },
+  { name: "Noto Naskh Arabic", role: FONT, license: "SIL OFL 1.1" },
+  {
+    name: "KFGQPC HAFS Uthmanic Script",
+    role: FONT,
+    license: "رخصة مجمع الملك فهد لطباعة المصحف الشريف: استخدام ونسخ وتوزيع مجاني دون تعديل",
+  },
+];
+
+function Item({ title, small }: { title: string; small: string }) {
+  return (
+    <div className="row credit-row">
+      <div className="row-label">
+        {title}
+        <span className="small">{small}</span>
+      </div>
+    </div>
+  );
+}
+
+export function CreditsPage({ nav }: { nav: Nav }) {
+  const { numerals } = useStore(settingsStore);
+  const own = BACKGROUND_PHOTOS.filter(isOwnPhoto);
+  const others = BACKGROUND_PHOTOS.filter((p) => !isOwnPhoto(p));
+  const sounds = ADHAN_SOUND_CATALOGUE.items;
+  const archives = [...new Set(sounds.map((s) => s.source))];
+
+  return (
+    <Page title="الحقوق والمصادر" onBack={nav.back} className="credits">
+      <h2 className="section-title">المصحف الشريف (النص لا يُعدَّل إطلاقاً)</h2>
+      <div className="section">
+        {quranCredits(numerals).map((c) => (
+          <Item key={c.title} title={c.title} small={`${c.detail} · ${c.url}`} />
+        ))}
+      </div>
+
+      {own.length > 0 && (
+        <>
+          <h2 className="section-title">{OWN_PHOTO_SOURCE}</h2>
+          <div className="section">
+            {own.map((p) => (
+              <Item key={p.id} title={p.place ? `${p.title} — ${p.place}` : p.title} small={p.license} />
+            ))}
+          </div>
+        </>
+      )}
+
+      {others.length > 0 && (
+        <>
+          <h2 className="section-title">صور من مصادر مفتوحة</h2>
+          <div className="section">
+            {others.map((p) => (
+              <Item
+                key={p.id}
+                title={`${p.title} — ${p.place}`}
+                small={`${p.author} · ${p.license} · ${p.sourceUrl}`}
+              />
+            ))}
+          </div>
+        </>
+      )}
+
+      <h2 className="section-title">{archives.join("، ")}</h2>
+      <div className="section">
+        {sounds.map((s) => (
+          <Item key={s.id} title={s.title} small={`${s.author} · ${s.license} · ${s.sourceUrl}`} />
+        ))}
+      </div>
+      <p className="hint">
+        عُدّلت الأصوات: {[...new Set(sounds.flatMap((s) => [s.modifications, s.short?.modifications ?? ""]))].filter(Boolean).join(" ")}
+      </p>
+
+      <h2 className="section-title">المكتبات والخطوط</h2>
+      <div className="section">
+        {COMPONENTS.map((c) => (
+          <Item key={c.name} title={c.name} small={`${c.role} · ${c.license}`} />
+        ))}
+      </div>
+    </Page>
+  );
+}

@@ -1,0 +1,229 @@
+import { useEffect, useRef, useState } from "react";
+import { CALCULATION_METHODS, resolveMethodId } from "../engine";
+import { settingsStore, useStore, type Location } from "../state";
+import {
+  PRAYER_KEYS,
+  buildTimeline,
+  civilWeekday,
+  computeDayTimes,
+  formatClock,
+  formatCountdown,
+  formatGregorianDate,
+  formatHijriDate,
+  hijriDateFor,
+  prayerDisplayName,
+  prayerStatus,
+  sameCivilDate,
+  zonedCivilDate,
+  type CalcSettings,
+  type CivilDate,
+  type DayTimes,
+  type HijriDate,
+  type PrayerStatus,
+  type TimelineEntry,
+} from "../timetable";
+import { Icon } from "./Icon";
+import type { Nav } from "./nav";
+import { BACKGROUND_PHOTOS, choosePhoto, isOwnPhoto, type BackgroundPhoto } from "./photos";
+import { DEFAULT_PLACE, SKY_THEMES, skyBackground, type SkyTheme } from "./sky";
+import { trayTooltipText } from "./tray";
+
+type Place = Location;
+
+/** Everything that changes only with the date, the place, `calc` or the Hijri adjustment. */
+interface DayModel {
+  key: string;
+  calc: CalcSettings;
+  today: CivilDate;
+  times: DayTimes;
+  timeline: TimelineEntry[];
+  hijri: HijriDate | null;
+  weekday: number;
+  methodName: string;
+}
+
+function placeKey(p: Place): string {
+  return `${p.cityId}|${p.latitude}|${p.longitude}|${p.country}|${p.timeZone}`;
+}
+
+function computeDay(today: CivilDate, place: Place, calc: CalcSettings, hijriAdjustment: number, key: string): DayModel {
+  const context = {
+    coordinates: { latitude: place.latitude, longitude: place.longitude },
+    settings: calc,
+    countryCode: place.country,
+    hijriAdjustment,
+  };
+  return {
+    key,
+    calc,
+    today,
+    times: computeDayTimes(today, context),
+    timeline: buildTimeline(today, context),
+    hijri: hijriDateFor(today, hijriAdjustment),
+    weekday: civilWeekday(today),
+    methodName: CALCULATION_METHODS[resolveMethodId(calc, place.country)].name,
+  };
+}
+
+function useNow(): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const id = window.setInterval(() => setNow(Date.now()), 1000);
+    return () => window.clearInterval(id);
+  }, []);
+  return now;
+}
+
+function statusAt(now: number, timeline: TimelineEntry[]): PrayerStatus | null {
+  try {
+    return prayerStatus(now, timeline);
+  } catch {
+    return null;
+  }
+}
+
+function photoCredit(photo: BackgroundPhoto): string {
+  let text = photo.title;
+  if (photo.place) text += ` — ${photo.place}`;
+  text += ` · تصوير: ${photo.author}`;
+  if (!isOwnPhoto(photo)) text += ` · ${photo.license}`;
+  return text;
+}
+
+/** Cross-fades the sky when its colours or picture change. */
+function SkyBackdrop({ background }: { background: string }) {
+  const [layers, setLayers] = useState([{ id: 0, background }]);
+  useEffect(() => {
+    setLayers((ls) => {
+      const last = ls[ls.length - 1];
+      return last.background === background ? ls : [last, { id: last.id + 1, background }];
+    });
+  }, [background]);
+  return (
+    <>
+      {layers.map((l, i) => (
+        <div
+          key={l.id}
+          className={i > 0 ? "sky-layer entering" : "sky-layer"}
+          style={{ background: l.background }}
+          onAnimationEnd={() => setLayers((ls) => ls.filter((x) => x.id >= l.id))}
+        />
+      ))}
+    </>
+  );
+}
+
+export function MainScreen({ nav }: { nav: Nav }) {
+  const settings = useStore(settingsStore);
+  const now = useNow();
+  const { location, calc, hijriAdjustment, numerals, clock } = settings;
+  const place: Place = location ?? DEFAULT_PLACE;
+  const today = zonedCivilDate(now, place.timeZone);
+
+  // Recomputed only when the place's date, the place, calc or the Hijri adjustment change.
+  const day = useRef<DayModel | null>(null);
+  const key = `${today.year}-${today.month}-${today.day}|${placeKey(place)}|${hijriAdjustment}`;
+  if (!day.current || day.current.key !== key || day.current.calc !== calc) {
+    day.current = computeDay(today, place, calc, hijriAdjustment, key);
+  }
+  const d = day.current;
+
+  const status = statusAt(now, d.timeline);
+  const theme: SkyTheme = status?.theme ?? "isha";
+  const photo = settings.showPhotos ? choosePhoto(theme, d.today, BACKGROUND_PHOTOS) : null;
+  const colours = SKY_THEMES[theme];
+  const display = { timeZone: place.timeZone, numerals, clock };
+
+  const next = status?.next ?? null;
+  const currentEvent = status && sameCivilDate(status.current.date, d.today) ? status.current.event : null;
+
+  // The tray follows the screen: on first show, each minute, and when the next event or city changes.
+  const minute = Math.floor(now / 60_000);
+  const nextKey = next ? `${next.event}@${next.time}` : "";
+  const latest = useRef({ next, now, settings });
+  latest.current = { next, now, settings };
+  useEffect(() => {
+    const { next: n, now: t, settings: s } = latest.current;
+    trayTooltipText(s.location && n ? { event: n.event, time: n.time } : null, t, s);
+  }, [minute, nextKey, location]);
+
+  return (
+    <div className="main-screen" data-theme={theme} data-photo={photo?.id ?? ""}>
+      <SkyBackdrop background={skyBackground(theme, photo?.asset ?? null)} />
+      <div className="main-scroll">
+        <div className="topbar">
+          <button type="button" className="chip" onClick={() => nav.open("city")}>
+            <Icon name="pin" size={16} />
+            <span>{location ? location.name : "اختر مدينتك"}</span>
+          </button>
+          <button
+            type="button"
+            className="icon-btn"
+            aria-label="الإعدادات"
+            title="الإعدادات"
+            onClick={() => nav.open("settings")}
+          >
+            <Icon name="settings" />
+          </button>
+        </div>
+
+        <div className="dates">
+          {d.hijri && <div className="hijri">{formatHijriDate(d.hijri, numerals)}</div>}
+          <div className="gregorian">{formatGregorianDate(d.today, d.weekday, numerals)}</div>
+        </div>
+
+        {location ? (
+          <>
+            {next && (
+              <div className="next">
+                <div className="next-label">{next.event === "sunrise" ? "الوقت القادم" : "الصلاة القادمة"}</div>
+                <div className="next-name">{prayerDisplayName(next.event, civilWeekday(next.date))}</div>
+                <div className="next-time">{formatClock(next.time, display)}</div>
+                <div className="countdown" style={{ borderColor: colours.highlight }}>
+                  <span>بعد</span>
+                  <span className="digits">{formatCountdown(Math.max(0, next.time - now), numerals)}</span>
+                </div>
+              </div>
+            )}
+            <div className={photo ? "times-card over-photo" : "times-card"}>
+              {PRAYER_KEYS.map((event) => {
+                const current = event === currentEvent;
+                const t = d.times[event];
+                return (
+                  <div
+                    key={event}
+                    className={`time-row${event === "sunrise" ? " dim" : ""}${current ? " current" : ""}`}
+                    data-event={event}
+                    aria-current={current ? "time" : undefined}
+                  >
+                    <span className="dot" style={current ? { background: colours.highlight } : undefined} />
+                    <span className="name">{prayerDisplayName(event, d.weekday)}</span>
+                    <span className="time">{Number.isFinite(t) ? formatClock(t, display) : "—"}</span>
+                  </div>
+                );
+              })}
+            </div>
+            <div className="method-note">طريقة الحساب: {d.methodName}</div>
+          </>
+        ) : (
+          <div className="banner">
+            <div className="banner-title">اختر مدينتك أولاً</div>
+            <div className="banner-text">المواقيت والأذان تُحسب من مدينتك، وتعمل بعدها بدون إنترنت.</div>
+            <button type="button" className="btn" onClick={() => nav.open("city")}>
+              اختيار المدينة
+            </button>
+          </div>
+        )}
+
+        <div className="main-foot">
+          {photo && (
+            <button type="button" className="photo-credit" onClick={() => nav.open("credits")}>
+              {photoCredit(photo)}
+            </button>
+          )}
+          <div className="sadaqa">صدقة جارية — لا تنسونا ووالدينا من صالح دعائكم</div>
+        </div>
+      </div>
+    </div>
+  );
+}
