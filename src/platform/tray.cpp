@@ -1,0 +1,116 @@
+#include "platform/tray.hpp"
+
+#include <libdbusmenu-glib/dbusmenu-glib.h>
+
+#include <stdexcept>
+
+#include "platform/app_icon.hpp"
+#include "platform/host.hpp"
+#include "platform/main_thread.hpp"
+#include "platform/status_notifier.hpp"
+
+namespace noravel {
+namespace {
+
+void on_item_activated(DbusmenuMenuitem* item, guint, gpointer tray) {
+    const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "noravel-id"));
+    if (id != nullptr) static_cast<Tray*>(tray)->activate_menu_item(id);
+}
+
+bool on_screen(GtkWindow* window) {
+    if (!gtk_widget_get_visible(GTK_WIDGET(window))) return false;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    if (gdk == nullptr) return false;
+    return (gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) == 0;
+}
+
+}  // namespace
+
+const std::vector<TrayMenuEntry>& tray_menu_entries() {
+    static const std::vector<TrayMenuEntry> entries = {
+        {"show", "إظهار نورافل"},
+        {"stop", "إيقاف الأذان"},
+        {"", ""},
+        {"quit", "خروج"},
+    };
+    return entries;
+}
+
+Tray::Tray(TrayActions actions) : actions_(std::move(actions)), alive_(std::make_shared<bool>(true)) {
+    if (!install_app_icon()) throw std::runtime_error("app icon");
+
+    DbusmenuMenuitem* root = dbusmenu_menuitem_new();
+    for (const auto& entry : tray_menu_entries()) {
+        DbusmenuMenuitem* item = dbusmenu_menuitem_new();
+        if (entry.id.empty()) {
+            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
+        } else {
+            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.label.c_str());
+            dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, TRUE);
+            g_object_set_data_full(G_OBJECT(item), "noravel-id", g_strdup(entry.id.c_str()), g_free);
+            g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated), this);
+        }
+        dbusmenu_menuitem_child_append(root, item);
+        g_object_unref(item);
+    }
+    menu_server_ = dbusmenu_server_new(kMenuPath);
+    dbusmenu_server_set_root(menu_server_, root);
+    g_object_unref(root);
+    // Every text is Arabic: the host lays the menu out right to left.
+    dbusmenu_server_set_text_direction(menu_server_, DBUSMENU_TEXT_DIRECTION_RTL);
+
+    StatusNotifierConfig config;
+    config.id = kId;
+    config.title = kInitialTooltip;
+    config.tooltip = kInitialTooltip;
+    config.menu_path = kMenuPath;
+    config.icon_pixmaps = tray_icon_pixmaps();
+    config.on_activate = [this] {
+        if (actions_.toggle_window) actions_.toggle_window();
+    };
+    item_ = std::make_unique<StatusNotifierItem>(std::move(config));
+}
+
+Tray::~Tray() {
+    *alive_ = false;
+    item_.reset();
+    if (menu_server_ != nullptr) g_object_unref(menu_server_);
+}
+
+void Tray::set_tooltip(const std::string& text) {
+    std::weak_ptr<bool> alive = alive_;
+    run_on_main([this, alive, text] {
+        auto still = alive.lock();
+        if (still && *still) item_->set_tooltip(text);
+    });
+}
+
+void Tray::activate_menu_item(std::string_view id) {
+    const std::function<void()>* action = nullptr;
+    if (id == "show") action = &actions_.show_window;
+    else if (id == "stop") action = &actions_.stop_adhan;
+    else if (id == "quit") action = &actions_.quit;
+    if (action != nullptr && *action) (*action)();
+}
+
+void toggle_window(GtkWindow* window, const std::function<void()>& show) {
+    if (window == nullptr) return;
+    if (on_screen(window)) gtk_widget_hide(GTK_WIDGET(window));
+    else show();
+}
+
+std::unique_ptr<Tray> create_host_tray(AudioSender audio_tx) {
+    TrayActions actions;
+    actions.toggle_window = [] { toggle_window(host_main_window(), [] { show_main_window(); }); };
+    actions.show_window = [] { show_main_window(); };
+    // A closed channel (no audio thread) just means there is nothing to stop.
+    actions.stop_adhan = [tx = std::move(audio_tx)]() mutable { tx.send(Stop{}); };
+    actions.quit = [] {
+        if (GtkWindow* w = host_main_window()) gtk_widget_hide(GTK_WIDGET(w));
+        // Ends the main loop whatever holds the application keeps.
+        if (GtkApplication* app = host_application()) g_application_quit(G_APPLICATION(app));
+    };
+    return std::make_unique<Tray>(std::move(actions));
+}
+
+}  // namespace noravel

@@ -1,0 +1,67 @@
+// The tray icon "main": left click toggles the window, the menu shows the window,
+// silences the adhan or quits.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "core/channel.hpp"
+#include "core/ports.hpp"
+
+typedef struct _DbusmenuServer DbusmenuServer;
+
+namespace noravel {
+
+class StatusNotifierItem;
+
+struct TrayActions {
+    std::function<void()> toggle_window;  // primary click on the icon
+    std::function<void()> show_window;
+    std::function<void()> stop_adhan;
+    std::function<void()> quit;
+};
+
+struct TrayMenuEntry {
+    std::string id;     // empty for the separator
+    std::string label;
+};
+
+// The menu, in order.
+const std::vector<TrayMenuEntry>& tray_menu_entries();
+
+class Tray final : public TrayIcon {
+public:
+    static constexpr const char* kId = "main";
+    static constexpr const char* kInitialTooltip = "نورافل";
+    static constexpr const char* kMenuPath = "/MenuBar";
+
+    // Throws std::runtime_error("app icon") when there is no default window icon to show.
+    explicit Tray(TrayActions actions);
+    ~Tray() override;
+
+    // Any thread; the change is made on the main thread and failures are dropped.
+    void set_tooltip(const std::string& text) override;
+
+    // Runs the action of a menu item by id; an unknown id does nothing. Main thread.
+    void activate_menu_item(std::string_view id);
+
+private:
+    TrayActions actions_;
+    DbusmenuServer* menu_server_ = nullptr;
+    std::unique_ptr<StatusNotifierItem> item_;
+    std::shared_ptr<bool> alive_;
+};
+
+// Hidden, minimized or of unknown state → shown through `show`; on screen → hidden.
+void toggle_window(GtkWindow* window, const std::function<void()>& show);
+
+// The tray of the running application: window "main", `show_main_window`, Stop on the
+// audio channel, and quit with exit code 0.
+std::unique_ptr<Tray> create_host_tray(AudioSender audio_tx);
+
+}  // namespace noravel
