@@ -102,7 +102,7 @@ describe("computePrayerTimes", () => {
   it.each([
     [PolarCircleResolution.AqrabYaum, "nearest day with a sunrise"],
     [PolarCircleResolution.AqrabBalad, "nearest latitude with a sunrise"],
-  ])("resolves the polar night with %s (%s)", (resolution) => {
+  ])("resolves the polar night with %s (%s)", (resolution, _what) => {
     const params = CalculationMethod.MuslimWorldLeague();
     params.polarCircleResolution = resolution;
     const result = computePrayerTimes(TROMSO, date(2024, 12, 21), params);
