@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Memory and CPU of adhan playback, measured with /proc and /usr/bin/time.
+#   1. a small driver linked against the app's audio output plays the 30-second short adhan
+#      into "fakesink sync=true": resident memory idle / while playing, CPU time for the whole file;
+#   2. the same file through gst-launch playbin with each MP3 decoder preferred in turn,
+#      to show what choosing mpg123 over libav saves.
+# Usage: bench/audio.sh [build dir]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+file=data/adhan/nabawi-short.mp3
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+cmake --build "$build" -j2 --target noravel_audio >/dev/null
+# shellcheck disable=SC2046
+g++ -std=c++20 -O2 -Isrc bench/audio_player.cpp "$build/libnoravel_audio.a" "$build/libnoravel_core.a" \
+  $(pkg-config --cflags --libs gstreamer-1.0) -pthread -o "$out/audio_player"
+
+export NORAVEL_AUDIO_SINK="fakesink sync=true"
+echo "== app audio output, $file into fakesink sync=true"
+/usr/bin/time -v "$out/audio_player" "$file" 2>"$out/time.txt" | sed 's/^/  /'
+grep -E 'Elapsed \(wall|User time|System time|Maximum resident' "$out/time.txt" | sed 's/^\s*/  /'
+
+for decoder in mpg123audiodec avdec_mp3; do
+  echo "== gst-launch playbin with $decoder preferred"
+  GST_PLUGIN_FEATURE_RANK="$decoder:MAX" /usr/bin/time -v gst-launch-1.0 -q \
+    playbin uri="file://$PWD/$file" audio-sink="fakesink sync=true" video-sink=fakesink \
+    2>"$out/time.txt" >/dev/null
+  grep -E 'User time|System time|Maximum resident' "$out/time.txt" | sed 's/^\s*/  /'
+done
