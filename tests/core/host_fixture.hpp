@@ -1,0 +1,46 @@
+// A whole core host over fake ports: state, command context and scheduler dependencies.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/commands.hpp"
+#include "core/scheduler.hpp"
+#include "fakes.hpp"
+
+namespace noravel::test {
+
+struct HostFixture {
+    explicit HostFixture(std::optional<std::filesystem::path> resources = std::nullopt)
+        : channel(make_audio_channel()),
+          journal(&channel.second),
+          state(channel.first),
+          clock(1'700'000'000'000),
+          window(journal),
+          tray(journal),
+          notifier(journal),
+          events(journal),
+          ctx{state, cancels, clock, window, tray, resources},
+          deps{state, clock, notifier, events, window, resources} {}
+
+    CommandOutcome call(std::string_view name, std::string_view args) {
+        auto outcome = dispatch_command(ctx, name, args);
+        if (!outcome) return CommandOutcome{false, nullptr, "unknown"};
+        return *outcome;
+    }
+
+    std::pair<AudioSender, AudioReceiver> channel;
+    Journal journal;
+    AppState state;
+    RecitationCancels cancels;
+    FakeWallClock clock;
+    FakeWindow window;
+    FakeTray tray;
+    FakeNotifier notifier;
+    FakeEvents events;
+    CommandContext ctx;
+    SchedulerDeps deps;
+};
+
+}  // namespace noravel::test

@@ -1,0 +1,227 @@
+// The scheduler pass and its actions over a fake clock and fake ports.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "host_fixture.hpp"
+#include "temp_resources.hpp"
+
+namespace noravel::test {
+namespace {
+
+constexpr std::int64_t kMinute = 60'000;
+constexpr std::int64_t kStart = 1'700'000'000'000;  // HostFixture's clock
+
+std::string alarm_json(std::int64_t id, std::int64_t trigger_at, const std::string& kind = "adhan",
+                       const std::string& sound = "\"bundled:nabawi\"") {
+    return R"({"id":)" + std::to_string(id) + R"(,"triggerAt":)" + std::to_string(trigger_at) + R"(,"kind":")" + kind +
+           R"(","event":"fajr","title":"حان الآن وقت صلاة الفجر","body":"مكة","sound":)" + sound + "}";
+}
+
+std::string list(std::initializer_list<std::string> alarms) {
+    std::string out = R"({"alarms":[)";
+    for (const auto& a : alarms) out += (out.back() == '[' ? "" : ",") + a;
+    return out + "]}";
+}
+
+std::string payload(std::int64_t id, std::int64_t trigger_at, const std::string& sound = "\"bundled:nabawi\"") {
+    return R"(emit adhan {"id":)" + std::to_string(id) + R"(,"triggerAt":)" + std::to_string(trigger_at) +
+           R"(,"kind":"adhan","event":"fajr","title":"حان الآن وقت صلاة الفجر","body":"مكة","sound":)" + sound +
+           R"(,"url":null})";
+}
+
+const std::string kNotify = "notify حان الآن وقت صلاة الفجر | مكة";
+
+void set(HostFixture& host, const std::string& args) {
+    const auto outcome = host.call("set_schedule", args);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+}
+
+struct SchedulerCase {
+    const char* name;
+    std::function<void(HostFixture&, const TempResources&)> act;
+    std::function<std::vector<std::string>(const TempResources&)> expected;
+};
+void PrintTo(const SchedulerCase& c, std::ostream* os) { *os << c.name; }
+
+
+class SchedulerPasses : public ::testing::TestWithParam<SchedulerCase> {};
+
+TEST_P(SchedulerPasses, RunTheRightActionsInOrder) {
+    TempResources res({"nabawi.mp3", "makki.mp3"});
+    HostFixture host(res.root());
+    GetParam().act(host, res);
+    EXPECT_EQ(host.journal.entries(), GetParam().expected(res));
+}
+
+std::string play(const TempResources& res, const std::string& file, const char* volume = "0.900000") {
+    return "play " + res.adhan(file) + " " + volume;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SchedulerPasses,
+    ::testing::Values(
+        SchedulerCase{"empty_list",
+                      [](HostFixture& h, const TempResources&) {
+                          set(h, list({}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources&) { return std::vector<std::string>{}; }},
+        SchedulerCase{"adhan_two_minutes_late",
+                      [](HostFixture& h, const TempResources&) {
+                          set(h, list({alarm_json(1, kStart - 2 * kMinute)}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources& r) {
+                          return std::vector<std::string>{play(r, "nabawi.mp3"), kNotify,
+                                                          payload(1, kStart - 2 * kMinute), "show", "keep_above true"};
+                      }},
+        SchedulerCase{"adhan_ten_minutes_late",
+                      [](HostFixture& h, const TempResources&) {
+                          set(h, list({alarm_json(1, kStart - 10 * kMinute)}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources&) { return std::vector<std::string>{kNotify}; }},
+        SchedulerCase{"adhan_thirty_one_minutes_late_is_marked_silently",
+                      [](HostFixture& h, const TempResources&) {
+                          set(h, list({alarm_json(1, kStart + kMinute)}));
+                          h.clock.now += 32 * kMinute;  // e.g. the computer slept
+                          run_scheduler_pass(h.deps);
+                          EXPECT_EQ(h.state.schedule->get().fired_ids.count(1), 1u);
+                          h.clock.now = kStart;  // clock set back: still handled
+                          EXPECT_TRUE(h.call("next_alarm", "{}").value.is_null());
+                      },
+                      [](const TempResources&) { return std::vector<std::string>{}; }},
+        SchedulerCase{"other_kinds_only_notify",
+                      [](HostFixture& h, const TempResources&) {
+                          set(h, list({alarm_json(1, kStart, "reminder"), alarm_json(2, kStart, "azkar"),
+                                       alarm_json(3, kStart, "sunrise"), alarm_json(4, kStart, "refresh"),
+                                       alarm_json(5, kStart, "notification"), alarm_json(6, kStart, "Adhan"),
+                                       alarm_json(7, kStart, "adhan ")}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources&) { return std::vector<std::string>(7, kNotify); }},
+        SchedulerCase{"same_list_twice_fires_once",
+                      [](HostFixture& h, const TempResources&) {
+                          const auto args = list({alarm_json(1, kStart + kMinute, "reminder"), alarm_json(2, kStart + 2 * kMinute, "reminder")});
+                          set(h, args);
+                          h.clock.now = kStart + kMinute;
+                          run_scheduler_pass(h.deps);
+                          h.clock.now = kStart + kMinute / 2;  // clock set back: alarm 1 lies ahead again
+                          set(h, args);
+                          h.clock.now = kStart + kMinute;
+                          run_scheduler_pass(h.deps);
+                          h.clock.now = kStart + kMinute / 2;
+                          EXPECT_EQ(h.call("next_alarm", "").value["id"], 2) << "the fired id is skipped";
+                      },
+                      [](const TempResources&) { return std::vector<std::string>{kNotify}; }},
+        SchedulerCase{"id_dropped_then_sent_again_fires_again",
+                      [](HostFixture& h, const TempResources&) {
+                          set(h, list({alarm_json(1, kStart, "reminder")}));
+                          run_scheduler_pass(h.deps);
+                          set(h, list({alarm_json(2, kStart + 9 * kMinute, "reminder")}));
+                          set(h, list({alarm_json(1, kStart + kMinute, "reminder")}));
+                          h.clock.now += kMinute;
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources&) { return std::vector<std::string>{kNotify, kNotify}; }},
+        SchedulerCase{"two_adhans_in_one_pass_in_stored_order",
+                      [](HostFixture& h, const TempResources&) {
+                          set(h, list({alarm_json(2, kStart, "adhan", "\"bundled:makki\""),
+                                       alarm_json(1, kStart - kMinute, "adhan")}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources& r) {
+                          return std::vector<std::string>{
+                              play(r, "nabawi.mp3"), kNotify, payload(1, kStart - kMinute), "show", "keep_above true",
+                              play(r, "makki.mp3"), kNotify, payload(2, kStart, "\"bundled:makki\""), "show",
+                              "keep_above true"};
+                      }},
+        SchedulerCase{"equal_trigger_times_in_sent_order",
+                      [](HostFixture& h, const TempResources&) {
+                          std::string args = list({alarm_json(3, kStart, "reminder"), alarm_json(1, kStart, "reminder"),
+                                                   alarm_json(2, kStart, "reminder")});
+                          set(h, args);
+                          const auto stored = h.state.schedule->get().alarms;
+                          ASSERT_EQ(stored.size(), 3u);
+                          EXPECT_EQ(stored[0].id, 3);
+                          EXPECT_EQ(stored[1].id, 1);
+                          EXPECT_EQ(stored[2].id, 2);
+                          const auto actions = h.state.schedule->with([&](AlarmSchedule& s) { return scheduler_pass(s, h.clock.now); });
+                          ASSERT_EQ(actions.size(), 3u);
+                          EXPECT_EQ(actions[0].alarm.id, 3);
+                          EXPECT_EQ(actions[2].alarm.id, 2);
+                      },
+                      [](const TempResources&) { return std::vector<std::string>{}; }},
+        SchedulerCase{"volume_stored_as_sent",
+                      [](HostFixture& h, const TempResources&) {
+                          ASSERT_TRUE(h.call("set_preferences", R"({"prefs":{"volume":5.0,"showWindowOnAdhan":true}})").ok);
+                          set(h, list({alarm_json(1, kStart)}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources& r) {
+                          return std::vector<std::string>{play(r, "nabawi.mp3", "5.000000"), kNotify, payload(1, kStart),
+                                                          "show", "keep_above true"};
+                      }},
+        SchedulerCase{"missing_user_file_falls_back_to_the_default",
+                      [](HostFixture& h, const TempResources&) {
+                          set(h, list({alarm_json(1, kStart, "adhan", "\"/nonexistent/x.mp3\"")}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources& r) {
+                          return std::vector<std::string>{play(r, "nabawi.mp3"), kNotify,
+                                                          payload(1, kStart, "\"/nonexistent/x.mp3\""), "show",
+                                                          "keep_above true"};
+                      }},
+        SchedulerCase{"unresolvable_sound_sends_nothing_but_the_rest_runs",
+                      [](HostFixture& h, const TempResources&) {
+                          h.deps.resources = std::nullopt;
+                          set(h, list({alarm_json(1, kStart)}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources&) {
+                          return std::vector<std::string>{kNotify, payload(1, kStart), "show", "keep_above true"};
+                      }},
+        SchedulerCase{"window_left_alone_when_not_wanted",
+                      [](HostFixture& h, const TempResources&) {
+                          ASSERT_TRUE(h.call("set_preferences", R"({"prefs":{"volume":0.5,"showWindowOnAdhan":false}})").ok);
+                          set(h, list({alarm_json(1, kStart)}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources& r) {
+                          return std::vector<std::string>{play(r, "nabawi.mp3", "0.500000"), kNotify, payload(1, kStart)};
+                      }},
+        SchedulerCase{"failing_ports_lose_only_their_step",
+                      [](HostFixture& h, const TempResources&) {
+                          h.notifier.fail = h.events.fail = h.window.fail = true;
+                          set(h, list({alarm_json(1, kStart), alarm_json(2, kStart, "reminder")}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources& r) {
+                          return std::vector<std::string>{play(r, "nabawi.mp3"), kNotify, payload(1, kStart), "show",
+                                                          "keep_above true", kNotify};
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SchedulerLoop, SleepsFiveSecondsAfterEveryPass) {
+    TempResources res({"nabawi.mp3"});
+    HostFixture host(res.root());
+    set(host, list({alarm_json(1, kStart + 7'000, "reminder"), alarm_json(2, kStart + 12'000, "reminder")}));
+
+    struct Done {};
+    std::vector<std::chrono::milliseconds> sleeps;
+    std::vector<std::size_t> journal_after_pass;
+    host.deps.sleep = [&](std::chrono::milliseconds d) {
+        sleeps.push_back(d);
+        journal_after_pass.push_back(host.journal.entries().size());
+        host.clock.now += d.count();
+        if (sleeps.size() == 4) throw Done{};
+    };
+    EXPECT_THROW(scheduler_loop(host.deps), Done);
+    EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(4, std::chrono::milliseconds(5000)));
+    // Passes at +0, +5 s, +10 s, +15 s: alarm 1 is found at +10 s, alarm 2 at +15 s.
+    EXPECT_EQ(journal_after_pass, (std::vector<std::size_t>{0, 0, 1, 2}));
+}
+
+}  // namespace
+}  // namespace noravel::test
