@@ -20,6 +20,7 @@ encode tone.mp3  lamemp3enc
 encode tone.m4a  avenc_aac ! mp4mux
 encode tone.flac flacenc
 encode tone.wav  wavenc
+encode tone.ogg  vorbisenc ! oggmux
 
 # An image: decodes fine, but has no audio stream.
 gst-launch-1.0 -q videotestsrc num-buffers=1 ! video/x-raw,width=64,height=48 ! pngenc \

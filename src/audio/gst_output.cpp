@@ -126,11 +126,10 @@ public:
 
     // Pre-rolls the file and starts it; throws with GStreamer's text on any failure.
     void open(const std::string& path, float volume) {
+        audio_sink_ = GST_ELEMENT(gst_object_ref_sink(make_audio_sink()));
         GError* err = nullptr;
         gchar* uri = gst_filename_to_uri(path.c_str(), &err);
         if (uri == nullptr) throw std::runtime_error(take_error_text(err, "invalid file name"));
-
-        audio_sink_ = GST_ELEMENT(gst_object_ref_sink(make_audio_sink()));
         GstElement* video_sink = gst_element_factory_make("fakesink", nullptr);
         // Gain is linear; the port promises 0..1 but a louder-than-source value would
         // clip, so hold the range here too.

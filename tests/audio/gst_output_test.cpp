@@ -58,7 +58,7 @@ TEST_P(PlaysToItsEnd, OneSecondToneEndsByItselfAfterItsDuration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PlaysToItsEnd,
-                         ::testing::Values("tone.mp3", "tone.m4a", "tone.flac", "tone.wav"),
+                         ::testing::Values("tone.mp3", "tone.m4a", "tone.flac", "tone.wav", "tone.ogg"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '.', '_');
@@ -89,6 +89,17 @@ TEST_F(GstOutputTest, NonSoundsFailToStartWithTheStacksMessage) {
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
         }
     }
+}
+
+// Files the user picks can be named anything.
+TEST_F(GstOutputTest, PlaysAFileWhoseNameNeedsEscapingInAUri) {
+    const auto dir = test::make_temp_dir();
+    const auto file = dir / "أذان مكة #1 100% [final].mp3";
+    std::filesystem::copy_file(media("tone.mp3"), file);
+    auto sound = output.start(file.string(), 1.0f);
+    test::wait_until_finished(*sound, 10s);
+    EXPECT_TRUE(sound->finished());
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(GstOutputTest, TheNextSoundPlaysAfterAFailure) {
