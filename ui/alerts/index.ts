@@ -1,0 +1,11 @@
+export { ALARM_SLOTS, alarmId, buildAlarms, minutesPhrase, resolveSound, scheduleOptions } from "./schedule";
+export type { Alarm, ScheduleOptions, SoundVariant } from "./schedule";
+export {
+  SYNC_DAYS,
+  SYNC_DEBOUNCE_MS,
+  SYNC_REPEAT_MS,
+  createScheduleSync,
+  startScheduleSync,
+  syncSchedule,
+} from "./sync";
+export type { ScheduleSync, SyncDeps, SyncHost } from "./sync";

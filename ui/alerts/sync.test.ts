@@ -1,0 +1,176 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { CITIES } from "../places";
+import { MemoryStore, defaultSettings, locationFromCity, type Settings } from "../state";
+import { createScheduleSync, type Alarm, type SyncHost } from "./index";
+
+const FAJR = Date.UTC(2024, 2, 11, 2, 17); // Makkah, 2024-03-11
+const MIN = 60_000;
+
+type Call = ["prefs", number, boolean] | ["schedule", Alarm[]] | ["autostart", boolean];
+
+function fakeHost() {
+  const calls: Call[] = [];
+  const failures: { prefs?: unknown; schedule?: unknown; autostart?: unknown } = {};
+  const answer = (kind: keyof typeof failures) =>
+    failures[kind] === undefined ? Promise.resolve(null) : Promise.reject(failures[kind]);
+  const host: SyncHost = {
+    setHostPreferences: (volume, show) => (calls.push(["prefs", volume, show]), answer("prefs")),
+    setSchedule: (alarms) => (calls.push(["schedule", alarms]), answer("schedule")),
+    setAutostart: (on) => (calls.push(["autostart", on]), answer("autostart")),
+  };
+  return { host, calls, failures };
+}
+
+const kinds = (calls: Call[]) => calls.map((c) => c[0]);
+const schedules = (calls: Call[]) => calls.filter((c): c is ["schedule", Alarm[]] => c[0] === "schedule").map((c) => c[1]);
+
+function setup(settings: Partial<Settings> = {}) {
+  const store = new MemoryStore<Settings>({ ...defaultSettings(), location: locationFromCity(CITIES[0]), ...settings });
+  const { host, calls, failures } = fakeHost();
+  const log = vi.fn();
+  const sync = createScheduleSync({ store, host, log });
+  return { store, calls, failures, log, sync };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(FAJR - MIN);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("syncSchedule", () => {
+  it("sends the playback preferences, then the week's alarms", async () => {
+    const { calls, sync } = setup({ volume: 0.4, showWindowOnAdhan: false });
+    await sync.syncSchedule();
+    expect(calls[0]).toEqual(["prefs", 0.4, false]);
+    expect(kinds(calls)).toEqual(["prefs", "schedule"]);
+    expect(schedules(calls)[0]).toHaveLength(36);
+  });
+
+  it.each([
+    ["no place is set", { location: null }],
+    ["alerts are off", { alerts: { ...defaultSettings().alerts, enabled: false } }],
+  ])("clears the host's list when %s", async (_name, settings) => {
+    const { calls, sync } = setup(settings);
+    await sync.syncSchedule();
+    expect(calls).toEqual([["prefs", 0.9, true], ["schedule", []]]);
+  });
+
+  it("skips the schedule when the preferences fail, and reports the failure", async () => {
+    const { calls, failures, log, sync } = setup();
+    failures.prefs = "invalid request";
+    await expect(sync.syncSchedule()).resolves.toBeUndefined();
+    expect(kinds(calls)).toEqual(["prefs"]);
+    expect(log).toHaveBeenCalledWith("sync failed", "invalid request");
+  });
+
+  it("reports a failed schedule and one that cannot be computed on the console", async () => {
+    const consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
+    const store = new MemoryStore<Settings>({ ...defaultSettings(), location: locationFromCity(CITIES[0]) });
+    const { host, failures } = fakeHost();
+    const sync = createScheduleSync({ store, host });
+    failures.schedule = "host gone";
+    await sync.syncSchedule();
+    expect(consoleError).toHaveBeenCalledWith("sync failed", "host gone");
+
+    failures.schedule = undefined;
+    store.set({ calc: null as unknown as Settings["calc"] });
+    await sync.syncSchedule();
+    expect(consoleError).toHaveBeenCalledTimes(2);
+    expect(consoleError.mock.calls[1][0]).toBe("sync failed");
+    expect(consoleError.mock.calls[1][1]).toBeInstanceOf(Error);
+  });
+});
+
+describe("startScheduleSync", () => {
+  it("syncs at once and aligns start at login, only on the first call", async () => {
+    const { calls, sync } = setup({ autostart: false });
+    sync.startScheduleSync();
+    sync.startScheduleSync();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(kinds(calls).sort()).toEqual(["autostart", "prefs", "schedule"]);
+    expect(calls).toContainEqual(["autostart", false]);
+    await vi.advanceTimersByTimeAsync(29 * MIN);
+    expect(calls).toHaveLength(3);
+  });
+
+  it("syncs once, 500 ms after the last of a burst of changes", async () => {
+    const { store, calls, sync } = setup();
+    sync.startScheduleSync();
+    await vi.advanceTimersByTimeAsync(0);
+    calls.length = 0;
+    for (let i = 0; i < 5; i++) {
+      store.set({ volume: 0.5 + i / 10 });
+      await vi.advanceTimersByTimeAsync(300);
+    }
+    expect(calls).toEqual([]);
+    await vi.advanceTimersByTimeAsync(199);
+    expect(calls).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(kinds(calls)).toEqual(["prefs", "schedule"]);
+    expect(calls[0]).toEqual(["prefs", 0.9, true]);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(calls).toHaveLength(2);
+  });
+
+  it("resends the whole schedule with new bodies after a clock format change", async () => {
+    const { store, calls, sync } = setup();
+    sync.startScheduleSync();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(schedules(calls)[0][0].body).toBe("مكة المكرمة · ٥:١٧ ص");
+    store.set({ clock: "24h" });
+    await vi.advanceTimersByTimeAsync(500);
+    const latest = schedules(calls)[1];
+    expect(latest).toHaveLength(36);
+    expect(latest[0].body).toBe("مكة المكرمة · ٠٥:١٧");
+  });
+
+  it("repeats every 30 minutes, moving the plan forward with the clock", async () => {
+    const { calls, sync } = setup();
+    sync.startScheduleSync();
+    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(30 * MIN - 1);
+    expect(schedules(calls)).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(schedules(calls)).toHaveLength(2);
+    // Fajr passed during that half hour, so today's fajr has left the list.
+    expect(schedules(calls)[1]).toHaveLength(35);
+    await vi.advanceTimersByTimeAsync(30 * MIN);
+    expect(schedules(calls)).toHaveLength(3);
+  });
+
+  it("aligns start at login again only when the setting changed", async () => {
+    const { store, calls, sync } = setup();
+    sync.startScheduleSync();
+    await vi.advanceTimersByTimeAsync(0);
+    const autostart = () => calls.filter((c) => c[0] === "autostart");
+    expect(autostart()).toEqual([["autostart", true]]);
+    store.set({ volume: 0.3 });
+    store.set({ autostart: true });
+    expect(autostart()).toHaveLength(1);
+    store.set({ autostart: false });
+    expect(autostart()).toEqual([["autostart", true], ["autostart", false]]);
+    store.set({ showPhotos: false });
+    store.set({ autostart: false });
+    expect(autostart()).toHaveLength(2);
+    store.set({ autostart: true });
+    expect(autostart()).toHaveLength(3);
+  });
+
+  it("ignores start-at-login errors and keeps syncing after a failed round", async () => {
+    const { store, calls, failures, log, sync } = setup();
+    failures.autostart = new Error("no launch agent");
+    failures.prefs = "invalid request";
+    sync.startScheduleSync();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(log).toHaveBeenCalledTimes(1);
+    failures.prefs = undefined;
+    store.set({ volume: 0.2 });
+    await vi.advanceTimersByTimeAsync(500);
+    expect(schedules(calls)).toHaveLength(1);
+    expect(log).toHaveBeenCalledTimes(1);
+  });
+});
