@@ -1,6 +1,8 @@
+import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { ZoneId } from "@js-joda/core";
 import "@js-joda/timezone";
 import { describe, expect, it } from "vitest";
@@ -117,5 +119,11 @@ describe("city catalogue", () => {
     expect(CITIES.filter((c) => c.latitude < 0).map((c) => [c.id, c.latitude])).toEqual([["jakarta", -6.2088], ["sydney", -33.8688]]);
     expect(Math.max(...CITIES.map((c) => c.latitude))).toBe(59.3293);
     expect(CITIES.filter((c) => c.latitude > 48).map((c) => c.id).sort()).toEqual(["amsterdam", "berlin", "birmingham", "brussels", "london", "manchester", "paris", "stockholm"]);
+  });
+
+  it("is what the generator writes", () => {
+    const script = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "scripts", "gen-cities.mjs");
+    // Exits non-zero (and so throws) when a committed file differs from the generator's output.
+    expect(() => execFileSync(process.execPath, [script, "--check"], { stdio: "pipe" })).not.toThrow();
   });
 });
