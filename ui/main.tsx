@@ -1,12 +1,3 @@
-import { createRoot } from "react-dom/client";
+import { bootstrapUi } from "./screens";
 
-// Minimal start page until the screens arrive.
-function StartPage() {
-  return (
-    <main style={{ fontFamily: "sans-serif", padding: 24 }}>
-      <h1>نورافل</h1>
-    </main>
-  );
-}
-
-createRoot(document.getElementById("root")!).render(<StartPage />);
+bootstrapUi();

@@ -121,6 +121,20 @@ function palm(x, baseY, h, colour) {
   return s;
 }
 
+// A soft cloud: a few overlapping white puffs on one flat base.
+function cloud(x, y, k) {
+  const puffs = [
+    [0, 0, 46],
+    [52, -22, 58],
+    [112, -4, 44],
+    [150, 10, 30],
+  ];
+  let s = `<g fill="#ffffff" opacity="0.42">`;
+  for (const [dx, dy, r] of puffs) s += `<circle cx="${f(x + dx * k)}" cy="${f(y + dy * k)}" r="${f(r * k)}"/>`;
+  s += `<rect x="${f(x - 30 * k)}" y="${f(y)}" width="${f(210 * k)}" height="${f(40 * k)}" rx="${f(20 * k)}"/></g>`;
+  return s;
+}
+
 function hills(points, baseY, colour, opacity = 1) {
   let d = `M0 ${H}V${points[0]}`;
   const step = W / (points.length - 1);
@@ -200,8 +214,9 @@ const scenes = {
     svg(
       "مسجد في ضحى النهار",
       skyGradient("sky", ["#0d63bf", "#3b9be6", "#9fd0f3", "#f2dba0"]) + radial("sun", "#fff5cc", 0.9),
-      `<circle cx="760" cy="260" r="240" fill="url(#sun)"/><circle cx="760" cy="260" r="62" fill="#fffbe6"/>` +
-        `<path d="M80 520q60-30 120 0t120 0M600 640q50-24 100 0t100 0" stroke="#ffffff" stroke-opacity="0.55" stroke-width="18" fill="none" stroke-linecap="round"/>` +
+      `<circle cx="800" cy="170" r="230" fill="url(#sun)"/><circle cx="800" cy="170" r="58" fill="#fffbe6"/>` +
+        cloud(170, 470, 1.1) +
+        cloud(700, 610, 0.8) +
         hills([1290, 1265, 1280, 1255, 1275, 1290], 1290, "#c9a86a", 0.8) +
         mosque({ cx: 470, baseY: 1390, scale: 1.05, colour: "#24406e", light: "#16284a" }) +
         `<rect y="1386" width="${W}" height="${H - 1386}" fill="#b88a4e"/>`,

@@ -120,7 +120,7 @@ export function SettingsScreen({ nav }: { nav: Nav }) {
         {FIVE_PRAYERS.map((prayer) => {
           const a = alerts.prayers[prayer];
           return (
-            <Row key={prayer} label={PRAYER_NAMES[prayer]} className="prayer-row">
+            <Row key={prayer} label={PRAYER_NAMES[prayer]} className="stacked">
               <select
                 title="تنبيه قبل الصلاة"
                 aria-label={`تنبيه قبل صلاة ${PRAYER_NAMES[prayer]}`}
@@ -229,7 +229,7 @@ export function SettingsScreen({ nav }: { nav: Nav }) {
 
       <h2 className="section-title">الحساب</h2>
       <div className="section">
-        <Row label="طريقة الحساب">
+        <Row label="طريقة الحساب" className="stacked">
           <select aria-label="طريقة الحساب" value={calc.method} onChange={(e) => patchCalc({ method: e.target.value })}>
             <option value="auto">{`تلقائي حسب الدولة (${autoName})`}</option>
             {Object.values(CALCULATION_METHODS).map((m) => (
