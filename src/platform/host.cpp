@@ -24,11 +24,14 @@
 #include "core/scheduler.hpp"
 #include "core/sounds.hpp"
 #include "platform/app_paths.hpp"
+#include "platform/autostart.hpp"
+#include "platform/dialogs.hpp"
 #include "platform/bridge.hpp"
 #include "platform/host_ports.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/notifications.hpp"
 #include "platform/page_server.hpp"
+#include "platform/tray.hpp"
 
 namespace noravel {
 
@@ -232,7 +235,11 @@ std::optional<std::string> setup_host(const std::vector<std::string>& args) {
     h.cancels = new RecitationCancels();
     h.commands = new CommandContext{*h.state, *h.cancels, h.wall_clock, h.main_window, h.tray, resources};
 
-    auto* deps = new SchedulerDeps{*h.state, h.wall_clock, *new DesktopNotifier(), *h.bridge, h.main_window, resources};
+    auto* notifier = new DesktopNotifier();
+    register_notification_services(*notifier);
+    register_autostart_services();
+    register_dialog_services();
+    auto* deps = new SchedulerDeps{*h.state, h.wall_clock, *notifier, *h.bridge, h.main_window, resources};
     try {
         std::thread([deps] {
             name_thread("adhan-scheduler");
@@ -240,6 +247,12 @@ std::optional<std::string> setup_host(const std::vector<std::string>& args) {
         }).detach();
     } catch (const std::system_error& e) {
         return std::string("spawn scheduler thread: ") + e.what();
+    }
+
+    try {
+        h.tray.attach(create_host_tray(h.state->audio_tx).release());
+    } catch (const std::exception& e) {
+        return std::string(e.what());
     }
 
     if (std::find(args.begin(), args.end(), kHiddenFlag) == args.end()) show_main_window();
