@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""A notification server that records every notification.
+
+    notification_server.py RECORD.json [--mode normal|silent|error]
+
+silent: never answers Notify; error: answers it with an error.
+The record: {"owned": bool, "notifications": [{"app_name", "summary", "body", "app_icon", "hints"}]}
+"""
+from __future__ import annotations
+
+import argparse
+import sys
+from pathlib import Path
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from doubles.recorder import Record, run_loop  # noqa: E402
+
+NAME = "org.freedesktop.Notifications"
+XML = """<node><interface name="org.freedesktop.Notifications">
+  <method name="Notify">
+    <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+    <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+    <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+  </method>
+  <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+  <method name="GetServerInformation">
+    <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+  </method>
+  <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+  <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+</interface></node>"""
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("record")
+    ap.add_argument("--mode", choices=["normal", "silent", "error"], default="normal")
+    opts = ap.parse_args()
+
+    record = Record(opts.record, {"owned": False, "notifications": [], "calls": 0})
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    held = []
+
+    def on_call(conn, sender, path, iface, method, params, invocation):
+        if method == "GetCapabilities":
+            invocation.return_value(GLib.Variant("(as)", (["body"],)))
+        elif method == "GetServerInformation":
+            invocation.return_value(GLib.Variant("(ssss)", ("test-notifications", "noravel", "1", "1.2")))
+        elif method == "CloseNotification":
+            invocation.return_value(None)
+        elif method == "Notify":
+            record.data["calls"] += 1
+            record.save()
+            if opts.mode == "silent":
+                held.append(invocation)
+                return
+            if opts.mode == "error":
+                invocation.return_dbus_error("org.freedesktop.Notifications.Error.Refused", "refused by test")
+                return
+            app_name, _replaces, icon, summary, body, _actions, hints, _timeout = params.unpack()
+            record.data["notifications"].append({
+                "app_name": app_name, "summary": summary, "body": body, "app_icon": icon,
+                "hints": {k: v for k, v in hints.items() if isinstance(v, (str, int, bool))}})
+            record.save()
+            invocation.return_value(GLib.Variant("(u)", (len(record.data["notifications"]),)))
+
+    info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
+    bus.register_object("/org/freedesktop/Notifications", info, on_call, None, None)
+    loop = GLib.MainLoop()
+
+    def acquired(*_):
+        record.data["owned"] = True
+        record.save()
+
+    Gio.bus_own_name_on_connection(bus, NAME, Gio.BusNameOwnerFlags.NONE, acquired, lambda *_: loop.quit())
+    run_loop(loop)
+
+
+if __name__ == "__main__":
+    main()

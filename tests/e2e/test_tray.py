@@ -1,0 +1,142 @@
+"""The tray item "main" as a panel sees it: registration, left click, menu, tooltip."""
+import subprocess
+import time
+
+import pytest
+
+import harness
+from doubles.desktop import TrayHost
+
+MENU = [("standard", "إظهار نورافل"), ("standard", "إيقاف الأذان"), ("separator", None), ("standard", "خروج")]
+
+
+def test_item_registers_with_its_id_icon_and_initial_tooltip(tray_host, launch):
+    launch("--hidden")
+    item = tray_host.wait_item()
+    assert item.prop("Id") == "main"
+    title, pixmaps, tip_title, tip_body = item.prop("ToolTip")
+    assert (tip_title, tip_body) == ("نورافل", "")
+    assert item.prop("ItemIsMenu") is False
+    assert item.prop("Status") == "Active"
+    # The application icon itself, as pixels (no themed name to resolve).
+    sizes = [(w, h, len(data)) for w, h, data in item.prop("IconPixmap")]
+    assert (22, 22, 22 * 22 * 4) in sizes and (16, 16, 16 * 16 * 4) in sizes
+    assert tray_host.tooltips() == ["نورافل"]
+
+
+def test_item_registers_with_a_tray_host_that_appears_later(tmp_path, launch):
+    app = launch()
+    app.wait_visible()
+    host = TrayHost(tmp_path / "late-host.json")
+    try:
+        assert host.wait_item().prop("Id") == "main"
+    finally:
+        host.stop()
+    assert app.invoke("is_adhan_playing") == ("ok", False)
+
+
+def test_left_click_toggles_the_window(tray_host, launch):
+    app = launch()
+    app.wait_visible()
+    item = tray_host.wait_item()
+    item.call("Activate", 10, 10)
+    app.wait_hidden()
+    item.call("Activate", 10, 10)
+    win = app.wait_visible()
+    assert (win.width, win.height) == (460, 780)
+
+
+@pytest.mark.parametrize("method", ["SecondaryActivate", "ContextMenu"])
+def test_secondary_click_never_toggles(tray_host, launch, method):
+    app = launch()
+    app.wait_visible()
+    item = tray_host.wait_item()
+    item.call(method, 10, 10)
+    time.sleep(1)  # a wrong toggle would have hidden it by now
+    assert app.visible_window() is not None
+
+
+def test_menu_has_four_entries_in_order_without_accelerators(tray_host, launch):
+    launch("--hidden")
+    menu = tray_host.wait_item().menu()
+    assert [(e["type"], e["label"]) for e in menu] == MENU
+    assert all(e["enabled"] for e in menu)
+    assert not any("shortcut" in e["props"] for e in menu)
+
+
+def test_show_restores_a_minimized_window(tray_host, launch):
+    app = launch()
+    win = app.wait_visible()
+    subprocess.run(["xdotool", "windowminimize", str(win.id)], check=True)
+    app.wait_hidden()
+    tray_host.wait_item().click("إظهار نورافل")
+    assert app.wait_visible().id == win.id
+
+
+def test_show_brings_back_a_hidden_start(tray_host, launch):
+    app = launch("--hidden")
+    tray_host.wait_item().click("إظهار نورافل")
+    assert app.wait_visible().width == 460
+
+
+def test_stop_with_nothing_playing_changes_nothing(tray_host, launch):
+    app = launch()
+    app.wait_visible()
+    tray_host.wait_item().click("إيقاف الأذان")
+    time.sleep(0.5)
+    assert app.alive() and app.visible_window() is not None
+    assert app.invoke("is_adhan_playing") == ("ok", False)
+
+
+def test_stop_silences_a_playing_adhan(tray_host, launch):
+    app = launch("--hidden")
+    item = tray_host.wait_item()
+    assert app.invoke("play_adhan", {"sound": None}) == ("ok", None)
+    harness.wait_for(lambda: app.invoke("is_adhan_playing") == ("ok", True), what="adhan playing")
+    item.click("إيقاف الأذان")
+    harness.wait_for(lambda: app.invoke("is_adhan_playing") == ("ok", False), what="adhan stopped")
+
+
+def test_quit_ends_a_hidden_app_with_exit_code_zero(tray_host, app_env, binary):
+    # Started as a user would (no driver in between), so its exit code is ours to see.
+    app = subprocess.Popen([str(binary), "--hidden"], env=app_env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    try:
+        tray_host.wait_item().click("خروج")
+        assert app.wait(15) == 0
+    finally:
+        if app.poll() is None:
+            app.kill()
+            app.wait()
+    harness.wait_for(lambda: not harness.app_pids(binary), what="no app process")
+
+
+def test_set_tray_tooltip_reaches_the_tray_host(tray_host, launch):
+    app = launch("--hidden")
+    item = tray_host.wait_item()
+    text = "الظهر بعد ٣٥ دقيقة"
+    assert app.invoke("set_tray_tooltip", {"text": text}) == ("ok", None)
+    harness.wait_for(lambda: tray_host.tooltips()[-1] == text, what="tooltip re-read by the host")
+    assert item.prop("ToolTip")[2] == text
+
+
+@pytest.mark.parametrize("mode", ["silent", "error"])
+def test_a_broken_tray_host_blocks_nothing(tmp_path, launch, mode):
+    host = TrayHost(tmp_path / f"{mode}-host.json", mode=mode)
+    try:
+        app = launch()
+        app.wait_visible()
+        assert app.invoke("set_tray_tooltip", {"text": "x"}) == ("ok", None)
+        assert app.invoke("set_schedule", {"alarms": []}) == ("ok", 0)
+        subprocess.run(["wmctrl", "-i", "-c", hex(app.visible_window().id)], check=True)
+        app.wait_hidden()
+    finally:
+        host.stop()
+
+
+def test_no_tray_host_at_all_still_runs_and_second_launch_shows(launch, app_env):
+    app = launch("--hidden")
+    assert app.invoke("set_tray_tooltip", {"text": "x"}) == ("ok", None)
+    second = harness.launch_directly([], app_env)
+    assert second.returncode == 0, second.stderr
+    assert app.wait_visible().width == 460
