@@ -93,9 +93,13 @@ const ARGS = [
 
 /**
  * A fresh browser profile with one page. `time` fixes the page's clock (Date.now) while its
- * timers keep running; `settings` is stored before the first page script runs.
+ * timers keep running; `settings` is stored before the first page script runs, once.
+ * `timezoneId` is the machine's zone as the page sees it.
  */
-export async function openApp(site, { width = 460, height = 780, time, settings } = {}) {
+export async function openApp(
+  site,
+  { width = 460, height = 780, time, settings, timezoneId = "UTC", userAgent } = {},
+) {
   const profile = mkdtempSync(join(tmpdir(), "noravel-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
@@ -103,7 +107,8 @@ export async function openApp(site, { width = 460, height = 780, time, settings 
     headless: true,
     viewport: { width, height },
     locale: "ar",
-    timezoneId: "UTC",
+    timezoneId,
+    ...(userAgent ? { userAgent } : {}),
   });
   const page = context.pages()[0] ?? (await context.newPage());
   const errors = [];
