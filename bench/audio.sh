@@ -3,7 +3,8 @@
 #   1. a small driver linked against the app's audio output plays the 30-second short adhan
 #      into "fakesink sync=true": resident memory idle / while playing, CPU time for the whole file;
 #   2. the same file through gst-launch playbin with each MP3 decoder preferred in turn,
-#      to show what choosing mpg123 over libav saves.
+#      to show what choosing mpg123 over libav saves;
+#   3. when the app is built: the host process idle and playing (bench/audio_host.py).
 # Usage: bench/audio.sh [build dir]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,3 +30,8 @@ for decoder in mpg123audiodec avdec_mp3; do
     2>"$out/time.txt" >/dev/null
   grep -E 'User time|System time|Maximum resident' "$out/time.txt" | sed 's/^\s*/  /'
 done
+
+if [ -x "$build/bin/noravel" ]; then
+  echo "== the app itself (host process), idle and playing the whole bundled adhan"
+  dbus-run-session -- /usr/bin/python3 bench/audio_host.py "$build/bin/noravel" 2>/dev/null | sed 's/^/  /'
+fi
