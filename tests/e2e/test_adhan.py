@@ -1,0 +1,149 @@
+"""The adhan in the running app: an alarm falls due, the sound plays through GStreamer
+(into "fakesink sync=true", so it takes real time), the page hears about it, the window
+comes forward and stays above others until the sound ends or is stopped."""
+import subprocess
+import time
+
+import harness
+
+# The scheduler polls every 5 s; an alarm due in 3 s fires within about 8 s.
+FIRE_WITHIN = 15
+
+
+def now_ms() -> int:
+    return time.time_ns() // 1_000_000
+
+
+def adhan_alarm(trigger_at: int, sound, alarm_id: int = 7_700_001) -> dict:
+    return {"id": alarm_id, "triggerAt": trigger_at, "kind": "adhan", "event": "fajr",
+            "title": "حان الآن وقت صلاة الفجر", "body": "مكة المكرمة — ٥:١٢ ص", "sound": sound, "url": None}
+
+
+def record_adhan_events(app: harness.App):
+    """Collects every `adhan` and `adhan-state` event the page receives, in order, with the
+    payload's key order as the page sees it (the driver's own JSON does not keep it)."""
+    app.execute("""
+        window.__adhanTest = [];
+        window.__adhanKeys = [];
+        for (const name of ['adhan', 'adhan-state']) {
+            window.__NORAVEL__.listen(name, payload => {
+                window.__adhanTest.push([name, payload]);
+                window.__adhanKeys.push(payload !== null && typeof payload === 'object' ? Object.keys(payload) : []);
+            });
+        }
+        window.__NORAVEL__.ready();
+    """)
+
+
+def events(app: harness.App) -> list:
+    return app.execute("return window.__adhanTest")
+
+
+def wait_events(app: harness.App, count: int, timeout: float) -> list:
+    return harness.wait_for(lambda: len(events(app)) >= count and events(app), timeout=timeout,
+                            what=f"{count} adhan events")
+
+
+def keep_above(window_id: int) -> bool:
+    out = subprocess.run(["xprop", "-id", str(window_id), "_NET_WM_STATE"],
+                         capture_output=True, text=True).stdout
+    return "_NET_WM_STATE_ABOVE" in out
+
+
+def replace_schedule(app: harness.App, alarms: list[dict]):
+    # The page sends its own week of alarms once it has started (and again 500 ms after a
+    # settings change); let that happen first, so it does not replace ours.
+    try:
+        harness.wait_for(lambda: app.invoke("next_alarm")[1] is not None, timeout=8, what="page's schedule")
+        time.sleep(1.5)
+    except TimeoutError:
+        pass
+    assert app.invoke("set_schedule", {"alarms": alarms}) == ("ok", len(alarms))
+
+
+def short_sound(tmp_path, seconds: int) -> str:
+    """A user's own file: a tone of the given length."""
+    path = tmp_path / "my adhan.mp3"
+    subprocess.run(["gst-launch-1.0", "-q", "audiotestsrc", f"num-buffers={seconds * 10}", "samplesperbuffer=4410",
+                    "!", "audio/x-raw,rate=44100", "!", "audioconvert", "!", "lamemp3enc",
+                    "!", "filesink", f"location={path}"], check=True)
+    return str(path)
+
+
+def test_adhan_alarm_plays_raises_the_window_and_stop_ends_it(launch, notifications):
+    app = launch("--hidden")
+    record_adhan_events(app)
+    alarm = adhan_alarm(now_ms() + 3000, "bundled:nabawi")  # the whole adhan: over two minutes
+    replace_schedule(app, [alarm])
+
+    got = wait_events(app, 2, FIRE_WITHIN)
+    assert got[0][0] == "adhan"
+    assert app.execute("return window.__adhanKeys[0]") == [
+        "id", "triggerAt", "kind", "event", "title", "body", "sound", "url"]
+    assert got[0][1] == alarm
+    assert got[1] == ["adhan-state", True]
+    assert app.invoke("is_adhan_playing") == ("ok", True)
+    assert (alarm["title"], alarm["body"]) in notifications.wait_for_count(1)
+
+    win = app.wait_visible()
+    harness.wait_for(lambda: keep_above(win.id), timeout=5, what="keep-above")
+
+    time.sleep(1)
+    assert events(app) == got, "the adhan must still be playing"
+    asked = time.monotonic()
+    assert app.invoke("stop_adhan") == ("ok", None)
+    got = wait_events(app, 3, 5)
+    assert time.monotonic() - asked < 1.0
+    assert got[2] == ["adhan-state", False]
+    assert app.invoke("is_adhan_playing") == ("ok", False)
+    harness.wait_for(lambda: not keep_above(win.id), timeout=5, what="keep-above released")
+
+
+def test_a_short_sound_ends_by_itself_and_releases_the_window(launch, notifications, tmp_path):
+    app = launch("--hidden")
+    record_adhan_events(app)
+    replace_schedule(app, [adhan_alarm(now_ms() + 3000, short_sound(tmp_path, 6))])
+
+    assert [e[0] for e in wait_events(app, 2, FIRE_WITHIN)] == ["adhan", "adhan-state"]
+    started = time.monotonic()
+    win = app.wait_visible()
+    harness.wait_for(lambda: keep_above(win.id), timeout=5, what="keep-above")
+
+    got = wait_events(app, 3, 15)
+    took = time.monotonic() - started
+    assert got[2] == ["adhan-state", False]
+    assert 4.0 < took < 8.0, f"a 6-second sound ended after {took:.1f} s"
+    harness.wait_for(lambda: not keep_above(win.id), timeout=5, what="keep-above released")
+    assert app.invoke("is_adhan_playing") == ("ok", False)
+    assert app.visible_window() is not None, "ending the sound does not hide the window"
+
+
+def test_an_adhan_ten_minutes_late_only_notifies(launch, notifications):
+    app = launch("--hidden")
+    record_adhan_events(app)
+    alarm = adhan_alarm(now_ms() - 10 * 60 * 1000, "bundled:nabawi", alarm_id=7_700_002)
+    replace_schedule(app, [alarm])
+
+    assert (alarm["title"], alarm["body"]) in notifications.wait_for_count(1, timeout=FIRE_WITHIN)
+    time.sleep(1.0)  # anything the pass would do comes right after the notification
+    assert events(app) == []
+    assert app.invoke("is_adhan_playing") == ("ok", False)
+    assert app.visible_window() is None
+
+
+def test_a_preview_only_plays_and_the_tray_item_stops_it(launch, notifications, tray_host):
+    app = launch("--hidden")
+    item = tray_host.wait_item()
+    record_adhan_events(app)
+
+    assert app.invoke("play_adhan", {"sound": "bundled:nabawi-short"}) == ("ok", None)
+    assert wait_events(app, 1, 5) == [["adhan-state", True]]
+    time.sleep(0.5)
+    # a preview: no `adhan` event, no notification, the window stays as it was
+    assert events(app) == [["adhan-state", True]]
+    assert notifications.notifications() == []
+    assert app.visible_window() is None
+
+    item.click("إيقاف الأذان")
+    assert wait_events(app, 2, 5)[1] == ["adhan-state", False]
+    assert app.invoke("is_adhan_playing") == ("ok", False)
