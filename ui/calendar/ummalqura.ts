@@ -111,10 +111,28 @@ export const HIJRI_RANGE: readonly [DateTriple, DateTriple] = Object.freeze([
 const RANGE_FIRST_TEXT = isoFormat(...GREGORIAN_RANGE[0]);
 const RANGE_LAST_TEXT = isoFormat(...GREGORIAN_RANGE[1]);
 
-/** Raises "date out of range" for a Gregorian date outside GREGORIAN_RANGE. */
+const RANGE_FIRST_KEY = dateKey(...GREGORIAN_RANGE[0]);
+const RANGE_LAST_KEY = dateKey(...GREGORIAN_RANGE[1]);
+
+/** year·10⁴ + month·10² + day: orders like the ISO text while the fields have their ISO widths. */
+function dateKey(year: number, month: number, day: number): number {
+  return year * 10000 + month * 100 + day;
+}
+
+/**
+ * Raises "date out of range" for a Gregorian date outside GREGORIAN_RANGE. The date and
+ * the bounds are compared as ISO texts; for whole-number fields of ISO width (a four-digit
+ * year, two-digit month and day) the number key gives the same order without making text.
+ */
 export function checkGregorianRange(date: DateRecord): void {
-  const text = isoFormat(date.year, date.month, date.day);
-  if (text < RANGE_FIRST_TEXT || text > RANGE_LAST_TEXT) throw new Error("date out of range");
+  const { year, month, day } = date;
+  const isoWidth =
+    Number.isInteger(year) && Number.isInteger(month) && Number.isInteger(day) &&
+    year >= 1000 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99;
+  const outside = isoWidth
+    ? dateKey(year, month, day) < RANGE_FIRST_KEY || dateKey(year, month, day) > RANGE_LAST_KEY
+    : isoFormat(year, month, day) < RANGE_FIRST_TEXT || isoFormat(year, month, day) > RANGE_LAST_TEXT;
+  if (outside) throw new Error("date out of range");
 }
 
 function monthIndex(year: number, month: number): number {

@@ -142,6 +142,10 @@ const cos = (d: number): number => Math.cos(toRadians(d));
 const asin = (x: number): number => toDegrees(Math.asin(x));
 const acos = (x: number): number => toDegrees(Math.acos(x));
 const atan2 = (y: number, x: number): number => toDegrees(Math.atan2(y, x));
+/** sin of an angle in degrees. */
+export const sinDegrees = sin;
+/** cos of an angle in degrees. */
+export const cosDegrees = cos;
 /** tan of an angle in degrees. */
 export const tanDegrees = (d: number): number => Math.tan(toRadians(d));
 /** atan in degrees. */
@@ -150,10 +154,17 @@ export const atanDegrees = (x: number): number => toDegrees(Math.atan(x));
 // ---------------------------------------------------------------------------
 // Astronomy
 
+// Each function of the Julian century T has a twin taking the powers T² and T³ as well,
+// so that a solar position raises T to each power once; the terms are the same.
+
 export function meanSolarLongitude(T: number): number {
+  return meanSolarLongitudeOf(T, T ** 2);
+}
+
+function meanSolarLongitudeOf(T: number, T2: number): number {
   const term1 = 280.4664567;
   const term2 = 36000.76983 * T;
-  const term3 = 0.0003032 * T ** 2;
+  const term3 = 0.0003032 * T2;
   return wrapAngle(term1 + term2 + term3);
 }
 
@@ -162,39 +173,59 @@ export function meanLunarLongitude(T: number): number {
 }
 
 export function ascendingLunarNodeLongitude(T: number): number {
+  return ascendingLunarNodeLongitudeOf(T, T ** 2, T ** 3);
+}
+
+function ascendingLunarNodeLongitudeOf(T: number, T2: number, T3: number): number {
   const term1 = 125.04452;
   const term2 = 1934.136261 * T;
-  const term3 = 0.0020708 * T ** 2;
-  const term4 = T ** 3 / 450000;
+  const term3 = 0.0020708 * T2;
+  const term4 = T3 / 450000;
   return wrapAngle(term1 - term2 + term3 + term4);
 }
 
 export function meanSolarAnomaly(T: number): number {
+  return meanSolarAnomalyOf(T, T ** 2);
+}
+
+function meanSolarAnomalyOf(T: number, T2: number): number {
   const term1 = 357.52911;
   const term2 = 35999.05029 * T;
-  const term3 = 0.0001537 * T ** 2;
+  const term3 = 0.0001537 * T2;
   return wrapAngle(term1 + term2 - term3);
 }
 
 export function solarEquationOfTheCenter(T: number, M: number): number {
-  const term1 = (1.914602 - 0.004817 * T - 0.000014 * T ** 2) * sin(M);
+  return solarEquationOfTheCenterOf(T, T ** 2, M);
+}
+
+function solarEquationOfTheCenterOf(T: number, T2: number, M: number): number {
+  const term1 = (1.914602 - 0.004817 * T - 0.000014 * T2) * sin(M);
   const term2 = (0.019993 - 0.000101 * T) * sin(2 * M);
   const term3 = 0.000289 * sin(3 * M);
   return term1 + term2 + term3;
 }
 
 export function apparentSolarLongitude(T: number, L0: number): number {
-  const longitude = L0 + solarEquationOfTheCenter(T, meanSolarAnomaly(T));
+  return apparentSolarLongitudeOf(T, T ** 2, L0);
+}
+
+function apparentSolarLongitudeOf(T: number, T2: number, L0: number): number {
+  const longitude = L0 + solarEquationOfTheCenterOf(T, T2, meanSolarAnomalyOf(T, T2));
   const omega = 125.04 - 1934.136 * T;
   const lambda = longitude - 0.00569 - 0.00478 * sin(omega);
   return wrapAngle(lambda);
 }
 
 export function meanObliquityOfTheEcliptic(T: number): number {
+  return meanObliquityOfTheEclipticOf(T, T ** 2, T ** 3);
+}
+
+function meanObliquityOfTheEclipticOf(T: number, T2: number, T3: number): number {
   const term1 = 23.439291;
   const term2 = 0.013004167 * T;
-  const term3 = 1.639e-7 * T ** 2;
-  const term4 = 5.036e-7 * T ** 3;
+  const term3 = 1.639e-7 * T2;
+  const term4 = 5.036e-7 * T3;
   return term1 - term2 - term3 + term4;
 }
 
@@ -204,11 +235,15 @@ export function apparentObliquityOfTheEcliptic(T: number, epsilon0: number): num
 }
 
 export function meanSiderealTime(T: number): number {
+  return meanSiderealTimeOf(T, T ** 2, T ** 3);
+}
+
+function meanSiderealTimeOf(T: number, T2: number, T3: number): number {
   const JD = T * 36525 + 2451545;
   const term1 = 280.46061837;
   const term2 = 360.98564736629 * (JD - 2451545);
-  const term3 = 0.000387933 * T ** 2;
-  const term4 = T ** 3 / 38710000;
+  const term3 = 0.000387933 * T2;
+  const term4 = T3 / 38710000;
   return wrapAngle(term1 + term2 + term3 - term4);
 }
 
@@ -281,18 +316,49 @@ export function correctedHourAngle(
   nextDeclination: number,
 ): number {
   const phi = coordinates.latitude;
-  const Lw = coordinates.longitude * -1;
-  const term1 = sin(h0) - sin(phi) * sin(declination);
-  const term2 = cos(phi) * cos(declination);
+  return hourAngleWithSines(
+    m0, h0, sin(h0), sin(phi), cos(phi), coordinates.longitude * -1, afterTransit, siderealTime,
+    rightAscension, previousRightAscension, nextRightAscension,
+    declination, sin(declination), cos(declination), previousDeclination, nextDeclination,
+  );
+}
+
+/**
+ * correctedHourAngle with the sines and cosines that stay the same for a day and an
+ * observer handed in (sin h0, sin φ, cos φ, sin δ2, cos δ2) and Lw = −longitude; the
+ * arithmetic is the same, term for term.
+ */
+export function hourAngleWithSines(
+  m0: number,
+  h0: number,
+  sinH0: number,
+  sinPhi: number,
+  cosPhi: number,
+  Lw: number,
+  afterTransit: boolean,
+  siderealTime: number,
+  rightAscension: number,
+  previousRightAscension: number,
+  nextRightAscension: number,
+  declination: number,
+  sinDeclination: number,
+  cosDeclination: number,
+  previousDeclination: number,
+  nextDeclination: number,
+): number {
+  const term1 = sinH0 - sinPhi * sinDeclination;
+  const term2 = cosPhi * cosDeclination;
   const H0 = acos(term1 / term2);
   const m = afterTransit ? m0 + H0 / 360 : m0 - H0 / 360;
   const theta = wrapAngle(siderealTime + 360.985647 * m);
   const a = wrapAngle(interpolateAngles(rightAscension, previousRightAscension, nextRightAscension, m));
   const delta = interpolate(declination, previousDeclination, nextDeclination, m);
   const H = theta - Lw - a;
-  const h = altitudeOfCelestialBody(phi, delta, H);
+  // altitudeOfCelestialBody(φ, δ, H), with cos δ kept for the correction below
+  const cosDelta = cos(delta);
+  const h = asin(sinPhi * sin(delta) + cosPhi * cosDelta * cos(H));
   const term3 = h - h0;
-  const term4 = 360 * cos(delta) * cos(phi) * sin(H);
+  const term4 = 360 * cosDelta * cosPhi * sin(H);
   const dm = term3 / term4;
   return (m + dm) * 24;
 }
@@ -410,18 +476,21 @@ export interface SolarPosition {
 
 export function solarPosition(julianDayValue: number): SolarPosition {
   const T = julianCentury(julianDayValue);
-  const L0 = meanSolarLongitude(T);
+  const T2 = T ** 2;
+  const T3 = T ** 3;
+  const L0 = meanSolarLongitudeOf(T, T2);
   const Lp = meanLunarLongitude(T);
-  const omega = ascendingLunarNodeLongitude(T);
-  const lambda = apparentSolarLongitude(T, L0);
-  const theta0 = meanSiderealTime(T);
+  const omega = ascendingLunarNodeLongitudeOf(T, T2, T3);
+  const lambda = apparentSolarLongitudeOf(T, T2, L0);
+  const theta0 = meanSiderealTimeOf(T, T2, T3);
   const dPsi = nutationInLongitude(L0, Lp, omega);
   const dEpsilon = nutationInObliquity(L0, Lp, omega);
-  const epsilon0 = meanObliquityOfTheEcliptic(T);
+  const epsilon0 = meanObliquityOfTheEclipticOf(T, T2, T3);
   const epsilonApparent = apparentObliquityOfTheEcliptic(T, epsilon0);
+  const sinLambda = sin(lambda);
   return {
-    declination: asin(sin(epsilonApparent) * sin(lambda)),
-    rightAscension: wrapAngle(atan2(cos(epsilonApparent) * sin(lambda), cos(lambda))),
+    declination: asin(sin(epsilonApparent) * sinLambda),
+    rightAscension: wrapAngle(atan2(cos(epsilonApparent) * sinLambda, cos(lambda))),
     apparentSiderealTime: theta0 + (dPsi * 3600 * cos(epsilon0 + dEpsilon)) / 3600,
   };
 }

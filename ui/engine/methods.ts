@@ -154,9 +154,10 @@ export const COUNTRY_METHODS: Readonly<Record<string, MethodId>> = Object.freeze
 /** The method id for a country code (any case); absent, empty or unknown codes give umm_al_qura. */
 export function defaultMethodForCountry(countryCode?: string | null): MethodId {
   if (!countryCode) return DEFAULT_METHOD_ID;
-  const code = countryCode.toUpperCase();
-  return Object.prototype.hasOwnProperty.call(COUNTRY_METHODS, code) ? COUNTRY_METHODS[code] : DEFAULT_METHOD_ID;
+  return METHOD_BY_COUNTRY.get(countryCode) ?? METHOD_BY_COUNTRY.get(countryCode.toUpperCase()) ?? DEFAULT_METHOD_ID;
 }
+
+const METHOD_BY_COUNTRY: ReadonlyMap<string, MethodId> = new Map(Object.entries(COUNTRY_METHODS));
 
 /** The user's calculation settings (the settings field `calc`). */
 export interface CalcSettings {

@@ -51,6 +51,18 @@ describe("computePrayerTimes", () => {
     expect(result.date).toEqual(date(2024, 3, 11));
   });
 
+  it("gives the same times whatever was computed before", () => {
+    const day = date(2024, 6, 21);
+    const first = computePrayerTimes(LONDON, day, CalculationMethod.MuslimWorldLeague());
+    for (let i = 0; i < 40; i++) {
+      computePrayerTimes({ latitude: -30 + i, longitude: 3 * i }, date(2023, 1 + (i % 12), 1 + i), CalculationMethod.Karachi());
+    }
+    const again = computePrayerTimes(LONDON, day, CalculationMethod.MuslimWorldLeague());
+    expect(KEYS.map((k) => again[k])).toEqual(KEYS.map((k) => first[k]));
+    const solar = new SolarTime(day, LONDON);
+    expect(Object.isFrozen(solar.solar)).toBe(true);
+  });
+
   it("reads only the year, month and day of the date", () => {
     const withTime = { ...date(2024, 3, 11), hour: 23 } as CivilDate;
     const a = computePrayerTimes(MAKKAH, withTime, CalculationMethod.UmmAlQura());

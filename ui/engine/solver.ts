@@ -10,13 +10,15 @@ import {
   approximateTransit,
   atanDegrees,
   civilDateToUtcMidnight,
-  correctedHourAngle,
   correctedTransit,
+  cosDegrees,
+  hourAngleWithSines,
   julianDay,
   ordinalDayOfYear,
   roundToMinute,
   seasonAdjustedEveningTwilight,
   seasonAdjustedMorningTwilight,
+  sinDegrees,
   solarPosition,
   tanDegrees,
   type CivilDate,
@@ -124,7 +126,25 @@ export class CalculationParameters {
   }
 }
 
+// Solar positions depend on nothing but the Julian day. The last few are kept (frozen, so
+// that no caller can change a shared one): the consecutive days of a timetable, and the
+// same day at many places, then compute each position once. Results are the same numbers.
+const POSITION_SLOTS = 16;
+const positionDays = new Float64Array(POSITION_SLOTS).fill(Number.NaN);
+const positionValues: SolarPosition[] = [];
+
+function solarPositionOf(jd: number): SolarPosition {
+  if (!Number.isFinite(jd)) return solarPosition(jd);
+  const slot = Math.floor(jd) & (POSITION_SLOTS - 1);
+  if (positionDays[slot] === jd) return positionValues[slot];
+  const position = Object.freeze(solarPosition(jd));
+  positionDays[slot] = jd;
+  positionValues[slot] = position;
+  return position;
+}
+
 const SUN_ALTITUDE = -50 / 60;
+const SIN_SUN_ALTITUDE = sinDegrees(SUN_ALTITUDE);
 
 /** The sun's events for one civil date at one observer, hours after 0 h UTC of the date. */
 export class SolarTime {
@@ -134,16 +154,36 @@ export class SolarTime {
   readonly nextSolar: SolarPosition;
   readonly approxTransit: number;
   readonly transit: number;
-  /** NaN when the sun does not cross −50′ that day. */
-  readonly sunrise: number;
-  readonly sunset: number;
+  // Values that stay the same for every hour angle of the day.
+  private readonly sinPhi: number;
+  private readonly cosPhi: number;
+  private readonly sinDeclination: number;
+  private readonly cosDeclination: number;
+  private sunriseHours: number | undefined;
+  private sunsetHours: number | undefined;
 
-  constructor(date: CivilDate, coordinates: Coordinates) {
-    const jd = julianDay(date.year, date.month, date.day, 0);
+  /**
+   * `prevSolar`, `solar`, `nextSolar` — the solar positions of the day before, the day and
+   * the day after, when the caller already has them (they are the same for every observer).
+   */
+  constructor(
+    date: CivilDate,
+    coordinates: Coordinates,
+    prevSolar?: SolarPosition,
+    solar?: SolarPosition,
+    nextSolar?: SolarPosition,
+  ) {
     this.observer = coordinates;
-    this.solar = solarPosition(jd);
-    this.prevSolar = solarPosition(jd - 1);
-    this.nextSolar = solarPosition(jd + 1);
+    if (prevSolar && solar && nextSolar) {
+      this.prevSolar = prevSolar;
+      this.solar = solar;
+      this.nextSolar = nextSolar;
+    } else {
+      const jd = julianDay(date.year, date.month, date.day, 0);
+      this.solar = solarPositionOf(jd);
+      this.prevSolar = solarPositionOf(jd - 1);
+      this.nextSolar = solarPositionOf(jd + 1);
+    }
     const m0 = approximateTransit(
       coordinates.longitude,
       this.solar.apparentSiderealTime,
@@ -158,22 +198,45 @@ export class SolarTime {
       this.prevSolar.rightAscension,
       this.nextSolar.rightAscension,
     );
-    this.sunrise = this.hourAngle(SUN_ALTITUDE, false);
-    this.sunset = this.hourAngle(SUN_ALTITUDE, true);
+    this.sinPhi = sinDegrees(coordinates.latitude);
+    this.cosPhi = cosDegrees(coordinates.latitude);
+    this.sinDeclination = sinDegrees(this.solar.declination);
+    this.cosDeclination = cosDegrees(this.solar.declination);
+  }
+
+  /** Hours of sunrise (the sun at −50′ before transit); NaN when it does not rise. */
+  get sunrise(): number {
+    if (this.sunriseHours === undefined) this.sunriseHours = this.altitudeTime(SUN_ALTITUDE, SIN_SUN_ALTITUDE, false);
+    return this.sunriseHours;
+  }
+
+  /** Hours of sunset (the sun at −50′ after transit); NaN when it does not set. */
+  get sunset(): number {
+    if (this.sunsetHours === undefined) this.sunsetHours = this.altitudeTime(SUN_ALTITUDE, SIN_SUN_ALTITUDE, true);
+    return this.sunsetHours;
   }
 
   /** Hours (or NaN) at which the sun stands at `angle` degrees before or after transit. */
   hourAngle(angle: number, afterTransit: boolean): number {
-    return correctedHourAngle(
+    return this.altitudeTime(angle, sinDegrees(angle), afterTransit);
+  }
+
+  private altitudeTime(angle: number, sinAngle: number, afterTransit: boolean): number {
+    return hourAngleWithSines(
       this.approxTransit,
       angle,
-      this.observer,
+      sinAngle,
+      this.sinPhi,
+      this.cosPhi,
+      this.observer.longitude * -1,
       afterTransit,
       this.solar.apparentSiderealTime,
       this.solar.rightAscension,
       this.prevSolar.rightAscension,
       this.nextSolar.rightAscension,
       this.solar.declination,
+      this.sinDeclination,
+      this.cosDeclination,
       this.prevSolar.declination,
       this.nextSolar.declination,
     );
@@ -317,23 +380,28 @@ export function computePrayerTimes(
   date: CivilDate,
   parameters: CalculationParameters,
 ): PrayerTimesResult {
-  const day: CivilDate = { year: date.year, month: date.month, day: date.day };
-  const midnight = civilDateToUtcMidnight(day);
+  const midnight = civilDateToUtcMidnight(date);
+  const tomorrowMidnight = midnight + 86_400_000;
   const moonsighting = parameters.method === "MoonsightingCommittee";
   const latitude = coordinates.latitude;
 
-  // 1–3: the sun's events, resolved near the poles when asked to.
-  let solarTime = new SolarTime(day, coordinates);
+  // 1–3: the sun's events, resolved near the poles when asked to. Today's and tomorrow's
+  // solar times share the positions of today and tomorrow.
+  const jd = julianDay(date.year, date.month, date.day, 0);
+  const yesterdayPosition = solarPositionOf(jd - 1);
+  const todayPosition = solarPositionOf(jd);
+  const tomorrowPosition = solarPositionOf(jd + 1);
+  let solarTime = new SolarTime(date, coordinates, yesterdayPosition, todayPosition, tomorrowPosition);
   let dhuhr = instantOfHours(midnight, solarTime.transit);
   let sunrise = instantOfHours(midnight, solarTime.sunrise);
   let sunset = instantOfHours(midnight, solarTime.sunset);
-  const tomorrow = addCivilDays(day, 1);
-  let tomorrowSolarTime = new SolarTime(tomorrow, coordinates);
+  // (the date argument is not read when the positions are given)
+  let tomorrowSolarTime = new SolarTime(date, coordinates, todayPosition, tomorrowPosition, solarPositionOf(jd + 2));
   if (
     (Number.isNaN(sunrise) || Number.isNaN(sunset) || Number.isNaN(tomorrowSolarTime.sunrise)) &&
     parameters.polarCircleResolution !== PolarCircleResolution.Unresolved
   ) {
-    const resolved = resolvePolarCircle(parameters.polarCircleResolution, day, coordinates);
+    const resolved = resolvePolarCircle(parameters.polarCircleResolution, date, coordinates);
     solarTime = resolved.solarTime;
     tomorrowSolarTime = resolved.tomorrowSolarTime;
     dhuhr = instantOfHours(midnight, solarTime.transit);
@@ -345,7 +413,7 @@ export function computePrayerTimes(
   const asr = instantOfHours(midnight, solarTime.afternoon(shadowLength(parameters.madhab)));
 
   // 5: the night, from sunset to the next sunrise, in seconds.
-  const tomorrowSunrise = instantOfHours(civilDateToUtcMidnight(tomorrow), tomorrowSolarTime.sunrise);
+  const tomorrowSunrise = instantOfHours(tomorrowMidnight, tomorrowSolarTime.sunrise);
   const night = (tomorrowSunrise - sunset) / 1000;
 
   // 6: fajr, bounded by the night portion or the seasonal curve.
@@ -354,7 +422,7 @@ export function computePrayerTimes(
     fajr = addSeconds(sunrise, -1 * (night / 7));
   }
   const safeFajr = moonsighting
-    ? seasonAdjustedMorningTwilight(latitude, ordinalDayOfYear(day), day.year, sunrise)
+    ? seasonAdjustedMorningTwilight(latitude, ordinalDayOfYear(date), date.year, sunrise)
     : addSeconds(sunrise, -1 * (parameters.nightPortions().fajr * night));
   if (Number.isNaN(fajr) || safeFajr > fajr) fajr = safeFajr;
 
@@ -368,7 +436,7 @@ export function computePrayerTimes(
       isha = addSeconds(sunset, night / 7);
     }
     const safeIsha = moonsighting
-      ? seasonAdjustedEveningTwilight(latitude, ordinalDayOfYear(day), day.year, sunset, parameters.shafaq)
+      ? seasonAdjustedEveningTwilight(latitude, ordinalDayOfYear(date), date.year, sunset, parameters.shafaq)
       : addSeconds(sunset, parameters.nightPortions().isha * night);
     if (Number.isNaN(isha) || safeIsha < isha) isha = safeIsha;
   }

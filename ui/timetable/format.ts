@@ -80,7 +80,12 @@ const FRIDAY = 5;
 export function toNumerals(value: number | string, numerals: Numerals = "arab"): string {
   const text = typeof value === "number" ? String(value) : value;
   if (numerals !== "arab") return text;
-  return text.replace(/[0-9]/g, (d) => ARABIC_DIGITS[d.charCodeAt(0) - 48]);
+  let out = "";
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    out += code >= 48 && code <= 57 ? ARABIC_DIGITS[code - 48] : text[i];
+  }
+  return out;
 }
 
 /** The Arabic name of a time; dhuhr on a Friday (weekday 5) is "الجمعة". */

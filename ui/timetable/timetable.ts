@@ -46,7 +46,7 @@ export interface PrayerStatus {
 /** The Hijri date of a day with the user's adjustment, or null outside the calendar's range. */
 export function hijriDateFor(date: CivilDate, adjustment = 0): HijriDate | null {
   try {
-    return gregorianToHijri(addCivilDays(date, adjustment));
+    return gregorianToHijri(adjustment === 0 ? date : addCivilDays(date, adjustment));
   } catch {
     return null;
   }
