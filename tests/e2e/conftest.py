@@ -1,0 +1,77 @@
+"""Fixtures shared by every end-to-end module.
+
+`launch(*args)` starts the real app under WebKitWebDriver with per-test XDG folders and
+returns a harness.App; everything launched is closed after the test. `app_env` is the
+environment (dict) those launches use, `xdg` its folders.
+"""
+from __future__ import annotations
+
+import os
+import shutil
+import sys
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).parent))
+import harness  # noqa: E402
+from doubles.fixtures import notifications, tray_host  # noqa: E402,F401  (desktop doubles)
+
+
+@pytest.fixture(scope="session")
+def binary() -> Path:
+    return harness.binary()
+
+
+@pytest.fixture
+def xdg(tmp_path) -> dict[str, Path]:
+    dirs = {name: tmp_path / name for name in ("data", "config", "cache", "runtime")}
+    for d in dirs.values():
+        d.mkdir()
+    dirs["runtime"].chmod(0o700)
+    return dirs
+
+
+@pytest.fixture
+def app_env(xdg) -> dict[str, str]:
+    env = dict(os.environ)
+    env.update({
+        "XDG_DATA_HOME": str(xdg["data"]),
+        "XDG_CONFIG_HOME": str(xdg["config"]),
+        "XDG_CACHE_HOME": str(xdg["cache"]),
+        "XDG_RUNTIME_DIR": str(xdg["runtime"]),
+    })
+    env.setdefault("NORAVEL_AUDIO_SINK", "fakesink sync=true")
+    return env
+
+
+@pytest.fixture
+def app_data(xdg) -> Path:
+    return xdg["data"] / harness.APP_ID
+
+
+@pytest.fixture
+def launch(app_env, binary):
+    started: list[harness.App] = []
+
+    def start(*args: str) -> harness.App:
+        app = harness.App(list(args), app_env)
+        started.append(app)
+        return app
+
+    yield start
+    for app in started:
+        app.close()
+    assert not harness.app_pids(binary), "an app process outlived its test"
+
+
+@pytest.fixture(autouse=True)
+def _no_leftover_instance(binary):
+    # A leftover primary instance would swallow every launch of the next test.
+    assert not harness.app_pids(binary), "an app instance is already running"
+    yield
+
+
+def pytest_report_header(config):
+    return [f"noravel binary: {os.environ.get('NORAVEL_BINARY', 'build/bin/noravel')}",
+            f"display: {os.environ.get('DISPLAY')}, wm: {shutil.which('openbox') and 'openbox'}"]

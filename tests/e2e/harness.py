@@ -1,0 +1,271 @@
+"""Drives the real executable through WebKitWebDriver and inspects its window with X tools.
+
+Other end-to-end modules reuse this: start_app() gives an App with script execution,
+bridge calls, window geometry and the app's process ids.
+"""
+from __future__ import annotations
+
+import json
+import os
+import signal
+import socket
+import subprocess
+import time
+import urllib.error
+import urllib.request
+from dataclasses import dataclass
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+APP_ID = "com.kelvadro.noravel"
+
+
+def binary() -> Path:
+    path = Path(os.environ.get("NORAVEL_BINARY", ROOT / "build" / "bin" / "noravel")).resolve()
+    if not path.exists():
+        raise RuntimeError(f"{path} does not exist; build the app first")
+    return path
+
+
+def free_port() -> int:
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(predicate, timeout: float = 10.0, interval: float = 0.1, what: str = "condition"):
+    """Polls until predicate() returns something truthy; returns it or raises TimeoutError."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class WebDriverError(RuntimeError):
+    pass
+
+
+class WebDriver:
+    """Minimal W3C WebDriver client over HTTP for one WebKitWebDriver process."""
+
+    def __init__(self, env: dict[str, str]):
+        self.port = free_port()
+        self.process = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.port}"],
+            env=env, stdout=subprocess.DEVNULL, stderr=None if os.environ.get("NORAVEL_E2E_VERBOSE") else subprocess.DEVNULL,
+            start_new_session=True)
+        self.base = f"http://127.0.0.1:{self.port}"
+        wait_for(self._up, timeout=10, what="WebKitWebDriver")
+
+    def _up(self) -> bool:
+        try:
+            return bool(self.request("GET", "/status").get("ready"))
+        except (OSError, WebDriverError):
+            return False
+
+    def request(self, method: str, path: str, body: dict | None = None, timeout: float = 60):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as resp:
+                payload = json.loads(resp.read() or b"{}")
+        except urllib.error.HTTPError as err:
+            payload = json.loads(err.read() or b"{}")
+            value = payload.get("value", {})
+            raise WebDriverError(f"{value.get('error')}: {value.get('message')}") from None
+        return payload.get("value")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+@dataclass
+class Window:
+    id: int
+    x: int
+    y: int
+    width: int
+    height: int
+    viewable: bool
+
+
+def screen_size() -> tuple[int, int]:
+    out = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, check=True).stdout
+    w, h = out.split()
+    return int(w), int(h)
+
+
+def window_info(window_id: int) -> Window | None:
+    out = subprocess.run(["xwininfo", "-id", str(window_id)], capture_output=True, text=True)
+    if out.returncode != 0:
+        return None
+    fields = {}
+    for line in out.stdout.splitlines():
+        if ":" in line:
+            key, _, value = line.strip().partition(":")
+            fields[key.strip()] = value.strip()
+    return Window(window_id, int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                  int(fields["Width"]), int(fields["Height"]), fields.get("Map State") == "IsViewable")
+
+
+def app_pids(exe: Path | None = None) -> list[int]:
+    """Processes running the app's executable (the web engine's helpers run other binaries)."""
+    exe = (exe or binary()).resolve()
+    pids = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if Path(os.readlink(entry / "exe")) == exe:
+                state = (entry / "stat").read_text().rsplit(")", 1)[1].split()[0]
+                if state != "Z":
+                    pids.append(int(entry.name))
+        except OSError:
+            continue
+    return sorted(pids)
+
+
+def process_tree(pid: int) -> list[int]:
+    """pid and all its descendants."""
+    children: dict[int, list[int]] = {}
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                ppid = int((entry / "stat").read_text().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(ppid, []).append(int(entry.name))
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo.extend(children.get(p, []))
+    return out
+
+
+def launch_directly(args: list[str], env: dict[str, str], timeout: float = 15) -> subprocess.CompletedProcess:
+    """Runs the executable as a user would (no driver), waiting for it to exit."""
+    return subprocess.run([str(binary()), *args], env=env, capture_output=True, text=True, timeout=timeout)
+
+
+class App:
+    """One running instance, started and controlled by WebKitWebDriver in automation mode."""
+
+    def __init__(self, args: list[str], env: dict[str, str]):
+        self.env = env
+        self.closed = False
+        self.driver = WebDriver(env)
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": str(binary()), "args": ["--automation", *args]}}}}
+        try:
+            self.session = self.driver.request("POST", "/session", caps)["sessionId"]
+        except Exception:
+            self.driver.stop()
+            raise
+        self.pid = wait_for(lambda: (app_pids() or [None])[0], what="app process")
+        wait_for(lambda: self.execute("return !!window.__NORAVEL__ && document.readyState === 'complete'"),
+                 timeout=15, what="page with bridge")
+
+    # --- page ---
+    def execute(self, script: str, *args):
+        return self.driver.request("POST", f"/session/{self.session}/execute/sync",
+                                   {"script": script, "args": list(args)})
+
+    def execute_async(self, script: str, *args):
+        """The script's last argument is the callback that ends it."""
+        return self.driver.request("POST", f"/session/{self.session}/execute/async",
+                                   {"script": script, "args": list(args)})
+
+    def invoke(self, command: str, args: dict | None = None):
+        """Calls an application command through the page's bridge: ("ok", value) or ("error", text)."""
+        return tuple(self.execute_async(
+            "const done = arguments[2];"
+            "window.__NORAVEL__.invoke(arguments[0], arguments[1])"
+            ".then(v => done(['ok', v]), e => done(['error', e]));",
+            command, args if args is not None else {}))
+
+    def invoke_raw(self, command: str, args_json_text: str):
+        """Sends argument text as is (for malformed JSON)."""
+        return tuple(self.execute_async(
+            "const done = arguments[2];"
+            "window.webkit.messageHandlers.noravel.postMessage(JSON.stringify("
+            "{kind: 'invoke', name: arguments[0], args: arguments[1]}))"
+            ".then(t => { const a = JSON.parse(t); done(a.ok ? ['ok', a.value] : ['error', a.error]); },"
+            " e => done(['error', String(e)]));",
+            command, args_json_text))
+
+    def fetch(self, url: str):
+        """fetch() from the page: [status, text] or ['refused', message]."""
+        return self.execute_async(
+            "const done = arguments[1];"
+            "fetch(arguments[0]).then(async r => done([r.status, await r.text()]),"
+            " e => done(['refused', String(e)]));", url)
+
+    # --- window ---
+    def windows(self) -> list[Window]:
+        out = subprocess.run(["xdotool", "search", "--pid", str(self.pid)], capture_output=True, text=True)
+        infos = [window_info(int(w)) for w in out.stdout.split()]
+        return [w for w in infos if w and w.width > 1 and w.height > 1]
+
+    def visible_window(self) -> Window | None:
+        return next((w for w in self.windows() if w.viewable), None)
+
+    def wait_visible(self, timeout: float = 10) -> Window:
+        return wait_for(self.visible_window, timeout=timeout, what="visible window")
+
+    def wait_hidden(self, timeout: float = 10) -> bool:
+        return wait_for(lambda: self.visible_window() is None, timeout=timeout, what="hidden window")
+
+    # --- process ---
+    def alive(self) -> bool:
+        return self.pid in app_pids()
+
+    def kill(self):
+        """Ends the app abruptly (SIGKILL), as a crash or power loss would."""
+        self.helpers = process_tree(self.pid)
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        wait_for(lambda: self.pid not in app_pids(), timeout=10, what="app exit")
+
+    def close(self):
+        if self.closed:
+            return
+        self.closed = True
+        tree = process_tree(self.pid) if self.alive() else getattr(self, "helpers", [])
+        try:
+            self.driver.request("DELETE", f"/session/{self.session}", timeout=15)
+        except (OSError, WebDriverError):
+            pass
+        self.driver.stop()
+        # The driver ends the app; its web engine helpers follow. Nothing of this instance may
+        # outlive the test (a late helper could still hold the storage of the next start).
+        try:
+            wait_for(lambda: not any(pid_alive(p) for p in tree), timeout=5, what="app exit")
+        except TimeoutError:
+            for pid in tree:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            wait_for(lambda: not any(pid_alive(p) for p in tree), timeout=5, what="app killed")
+
+
+def pid_alive(pid: int) -> bool:
+    try:
+        state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return False
+    return state != "Z"

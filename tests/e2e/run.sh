@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The whole app end to end: a virtual display with a small window manager, temporary XDG
+# folders and a silent audio sink. Expects a private D-Bus session around it
+# (scripts/test.sh runs it under dbus-run-session). Extra arguments go to pytest.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+export NORAVEL_BINARY=${NORAVEL_BINARY:-$PWD/build/bin/noravel}
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  echo "e2e: no D-Bus session; run under dbus-run-session" >&2
+  exit 2
+fi
+
+work=$(mktemp -d /tmp/noravel-e2e.XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Let the server pick a free display number.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+exec 3>&-
+export DISPLAY=":$(head -n1 "$work/display")"
+
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+export NORAVEL_AUDIO_SINK="fakesink sync=true"
+# No accessibility bus helpers: they would outlive the app between tests.
+export NO_AT_BRIDGE=1
+
+# Focus, minimize and close requests need a window manager.
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+
+/usr/bin/python3 -m pytest -q -p no:cacheprovider tests/e2e "$@"
