@@ -13,6 +13,7 @@ APT_PACKAGES=(
   libdbusmenu-glib-dev libnotify-dev
   libgtest-dev libgmock-dev
   xvfb xauth dbus dbus-x11 x11-utils imagemagick
+  xdotool wmctrl openbox smem
   webkit2gtk-driver chromium
   python3 python3-gi python3-pytest gir1.2-glib-2.0
   nodejs npm
