@@ -1,0 +1,206 @@
+// The audio thread's loop over a fake output and a hand-driven monotonic clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "core/audio_loop.hpp"
+#include "fakes.hpp"
+
+namespace noravel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sounds whose end the test decides; every step lands in the journal.
+class FakeOutput : public AudioOutput {
+public:
+    explicit FakeOutput(Journal& journal) : journal_(journal) {}
+
+    std::unique_ptr<PlayingSound> start(const std::string& path, float volume) override {
+        if (path.starts_with("bad")) {
+            journal_.record("start failed " + path);
+            throw std::runtime_error("cannot open " + path);
+        }
+        journal_.record("start " + path + " " + std::to_string(volume));
+        return std::make_unique<Sound>(*this, path);
+    }
+
+    std::atomic<bool> at_end{false};
+    std::atomic<int> polls{0};
+
+private:
+    class Sound : public PlayingSound {
+    public:
+        Sound(FakeOutput& out, std::string path) : out_(out), path_(std::move(path)) {}
+        ~Sound() override { out_.journal_.record("close " + path_); }
+        bool finished() override {
+            ++out_.polls;
+            return out_.at_end.load();
+        }
+        void stop() override { out_.journal_.record("stop " + path_); }
+
+    private:
+        FakeOutput& out_;
+        std::string path_;
+    };
+
+    Journal& journal_;
+};
+
+class ManualClock : public MonotonicClock {
+public:
+    std::chrono::steady_clock::time_point now() override { return origin_ + std::chrono::milliseconds(elapsed_ms.load()); }
+    std::atomic<std::int64_t> elapsed_ms{0};
+
+private:
+    std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
+};
+
+// Records each adhan-state event together with the flag as it was at that moment.
+class StateEvents : public EventEmitter {
+public:
+    StateEvents(Journal& journal, const std::atomic<bool>& playing) : journal_(journal), playing_(playing) {}
+    void emit(const std::string& name, const nlohmann::ordered_json& payload) override {
+        journal_.record("emit " + name + " " + payload.dump() + (playing_.load() ? " (playing)" : " (idle)"));
+    }
+
+private:
+    Journal& journal_;
+    const std::atomic<bool>& playing_;
+};
+
+struct AudioHarness {
+    AudioHarness() : channel(make_audio_channel()), output(journal), events(journal, playing), window(journal) {
+        thread = std::thread([this] {
+            audio_loop(channel.second, output, playing, events, window, clock,
+                       [this](const std::string& text) { errors.push_back(text); }, 2ms);
+        });
+    }
+    ~AudioHarness() { close(); }
+
+    void send(AudioCommand command) { ASSERT_TRUE(channel.first.send(std::move(command))); }
+    // Drops the last sender and waits for the loop to end.
+    void close() {
+        channel.first = AudioSender();
+        if (thread.joinable()) thread.join();
+    }
+    void wait_polls(int more) {
+        const int target = output.polls.load() + more;
+        while (output.polls.load() < target) std::this_thread::yield();
+    }
+
+    std::pair<AudioSender, AudioReceiver> channel;
+    Journal journal;
+    std::atomic<bool> playing{false};
+    FakeOutput output;
+    StateEvents events;
+    FakeWindow window;
+    ManualClock clock;
+    std::vector<std::string> errors;  // written by the loop, read after close()
+    std::thread thread;
+};
+
+std::vector<std::string> played(const std::string& path, const char* volume = "0.900000") {
+    return {"start " + path + " " + volume, "emit adhan-state true (playing)"};
+}
+
+std::vector<std::string> ended(const std::string& path) {
+    return {"stop " + path, "emit adhan-state false (idle)", "keep_above false", "close " + path};
+}
+
+std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Commands queued at once, then the channel closed: the whole run is decided by the queue.
+struct AudioScript {
+    const char* name;
+    std::vector<AudioCommand> commands;
+    std::vector<std::string> journal;
+    std::vector<std::string> errors;
+};
+void PrintTo(const AudioScript& c, std::ostream* os) { *os << c.name; }
+
+class AudioScripts : public ::testing::TestWithParam<AudioScript> {};
+
+TEST_P(AudioScripts, ServeTheQueueInOrder) {
+    AudioHarness h;
+    for (const auto& command : GetParam().commands) h.send(command);
+    h.close();
+    EXPECT_EQ(h.journal.entries(), GetParam().journal);
+    EXPECT_EQ(h.errors, GetParam().errors);
+    EXPECT_FALSE(h.playing.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AudioScripts,
+    ::testing::Values(
+        AudioScript{"new_play_replaces_the_current_sound",
+                    {Play{"a.mp3", 0.9f}, Play{"b.mp3", 5.0f}, Stop{}},
+                    concat({played("a.mp3"), ended("a.mp3"), played("b.mp3", "1.000000"), ended("b.mp3")}),
+                    {}},
+        AudioScript{"stop_while_idle_is_ignored",
+                    {Stop{}, Stop{}, Play{"a.mp3", -1.0f}, Stop{}},
+                    concat({played("a.mp3", "0.000000"), ended("a.mp3")}),
+                    {}},
+        AudioScript{"start_failure_writes_one_line_emits_nothing_and_the_next_play_works",
+                    {Play{"bad.mp3", 0.9f}, Play{"a.mp3", 0.9f}, Stop{}},
+                    concat({{"start failed bad.mp3"}, played("a.mp3"), ended("a.mp3")}),
+                    {"cannot open bad.mp3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioLoop, SoundEndingByItselfEndsPlayback) {
+    AudioHarness h;
+    h.send(Play{"a.mp3", 0.9f});
+    h.journal.wait_for(2);
+    EXPECT_TRUE(h.playing.load());
+    h.output.at_end = true;
+    h.journal.wait_for(6);
+    EXPECT_FALSE(h.playing.load());
+    h.close();
+    EXPECT_EQ(h.journal.entries(), concat({played("a.mp3"), ended("a.mp3")}));
+}
+
+TEST(AudioLoop, CutAfterMoreThanSixHundredSeconds) {
+    AudioHarness h;
+    h.send(Play{"long.mp3", 0.9f});
+    h.journal.wait_for(2);
+    h.wait_polls(1);  // the start instant has been read
+
+    h.clock.elapsed_ms = 600'000;
+    h.wait_polls(3);  // at least two full checks at exactly 600 s
+    EXPECT_EQ(h.journal.entries(), played("long.mp3")) << "exactly 600 s still plays";
+    EXPECT_TRUE(h.playing.load());
+
+    h.clock.elapsed_ms = 600'001;
+    h.journal.wait_for(6);
+    h.close();
+    EXPECT_EQ(h.journal.entries(), concat({played("long.mp3"), ended("long.mp3")}));
+}
+
+TEST(AudioLoop, ClosedChannelWhilePlayingEndsAtOnceWithoutEvent) {
+    AudioHarness h;
+    h.send(Play{"a.mp3", 0.9f});
+    h.journal.wait_for(2);
+    h.close();
+    EXPECT_EQ(h.journal.entries(), concat({played("a.mp3"), {"stop a.mp3", "close a.mp3"}}));
+    EXPECT_FALSE(h.playing.load());
+}
+
+TEST(AudioVolume, ClampedToUnitRange) {
+    EXPECT_EQ(clamp_volume(-1.0f), 0.0f);
+    EXPECT_EQ(clamp_volume(0.0f), 0.0f);
+    EXPECT_EQ(clamp_volume(0.9f), 0.9f);
+    EXPECT_EQ(clamp_volume(1.0f), 1.0f);
+    EXPECT_EQ(clamp_volume(5.0f), 1.0f);
+    EXPECT_EQ(clamp_volume(std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ(clamp_volume(std::nanf("")), 0.0f);
+}
+
+}  // namespace
+}  // namespace noravel::test

@@ -1,0 +1,120 @@
+// The command table as the page sees it: results, error strings and effects.
+#include <gtest/gtest.h>
+
+#include "host_fixture.hpp"
+#include "temp_resources.hpp"
+
+namespace noravel::test {
+namespace {
+
+TEST(Commands, UnknownNamesAreNotHandled) {
+    HostFixture host;
+    for (const char* name : {"Set_Schedule", "set_schedule ", "download_recitation", "recitation_paths", ""})
+        EXPECT_EQ(dispatch_command(host.ctx, name, "{}"), std::nullopt) << name;
+}
+
+struct PlayCase {
+    const char* name;
+    std::string args;
+    std::vector<std::string> journal;  // "{root}" stands for the resource folder
+    std::string error;
+};
+void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayAdhan : public ::testing::TestWithParam<PlayCase> {};
+
+TEST_P(PlayAdhan, SendsPlayWithTheStoredVolumeAndNothingElse) {
+    TempResources res({"nabawi.mp3", "makki.mp3"});
+    HostFixture host(res.root());
+    ASSERT_TRUE(host.call("set_preferences", R"({"prefs":{"volume":0.4,"showWindowOnAdhan":true}})").ok);
+    const auto outcome = host.call("play_adhan", GetParam().args);
+
+    EXPECT_EQ(outcome.ok, GetParam().error.empty());
+    EXPECT_EQ(outcome.error, GetParam().error);
+    if (outcome.ok) {
+        EXPECT_TRUE(outcome.value.is_null());
+    }
+    std::vector<std::string> expected;
+    for (std::string e : GetParam().journal) {
+        if (const auto at = e.find("{root}"); at != std::string::npos) e.replace(at, 6, res.root().string());
+        expected.push_back(e);
+    }
+    EXPECT_EQ(host.journal.entries(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayAdhan,
+    ::testing::Values(
+        PlayCase{"null_sound", R"({"sound":null})", {"play {root}/adhan/nabawi.mp3 0.400000"}, ""},
+        PlayCase{"no_sound_argument", "{}", {"play {root}/adhan/nabawi.mp3 0.400000"}, ""},
+        PlayCase{"bundled_sound", R"({"sound":"bundled:makki"})", {"play {root}/adhan/makki.mp3 0.400000"}, ""},
+        PlayCase{"vanished_file_plays_the_default", R"({"sound":"/no/such/file.mp3"})",
+                 {"play {root}/adhan/nabawi.mp3 0.400000"}, ""},
+        PlayCase{"sound_of_wrong_type", R"({"sound":5})", {},
+                 "invalid args `sound` for command `play_adhan`: invalid type: integer `5`, expected a string"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Commands, PlayAdhanFailsOnlyWhenEvenTheDefaultIsMissing) {
+    TempResources res({"makki.mp3"});
+    HostFixture host(res.root());
+    const auto outcome = host.call("play_adhan", R"({"sound":"bundled:madani"})");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, "لم يتم العثور على ملف الصوت");
+    EXPECT_TRUE(host.journal.entries().empty()) << "nothing sent";
+    EXPECT_TRUE(host.call("play_adhan", R"({"sound":"bundled:makki"})").ok);
+}
+
+TEST(Commands, StopAndPlayingFlag) {
+    HostFixture host;
+    auto stop = host.call("stop_adhan", "");
+    EXPECT_TRUE(stop.ok);
+    EXPECT_TRUE(stop.value.is_null());
+    EXPECT_EQ(host.journal.entries(), std::vector<std::string>{"stop"});
+
+    EXPECT_EQ(host.call("is_adhan_playing", "{}").value, false);
+    host.state.adhan_playing->store(true);
+    EXPECT_EQ(host.call("is_adhan_playing", "{}").value, true);
+}
+
+TEST(Commands, WindowAndTrayFailuresAnswerNull) {
+    for (const bool failing : {false, true}) {
+        HostFixture host;
+        host.window.fail = host.tray.fail = failing;
+        const auto release = host.call("release_always_on_top", "{}");
+        const auto tooltip = host.call("set_tray_tooltip", R"({"text":"الفجر بعد ٣ دقائق"})");
+        EXPECT_TRUE(release.ok && release.value.is_null());
+        EXPECT_TRUE(tooltip.ok && tooltip.value.is_null());
+        EXPECT_EQ(host.journal.entries(), (std::vector<std::string>{"keep_above false", "tooltip الفجر بعد ٣ دقائق"}));
+    }
+}
+
+TEST(Commands, TooltipNeedsItsText) {
+    HostFixture host;
+    const auto outcome = host.call("set_tray_tooltip", R"({"txt":"x"})");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, "invalid args `text` for command `set_tray_tooltip`: missing required key `text`");
+    EXPECT_TRUE(host.journal.entries().empty());
+}
+
+TEST(Commands, CancelRecitationDownloadRemembersTheKey) {
+    HostFixture host;
+    EXPECT_TRUE(host.call("cancel_recitation_download", R"({"key":"alafasy:2"})").ok);
+    EXPECT_TRUE(host.cancels.contains("alafasy:2"));
+    EXPECT_FALSE(host.cancels.contains("alafasy:3"));
+    EXPECT_FALSE(host.call("cancel_recitation_download", R"({"key":2})").ok);
+}
+
+TEST(Commands, ScheduleResultsAreJsonValues) {
+    HostFixture host;
+    EXPECT_EQ(host.call("next_alarm", "").value, nullptr);
+    const auto set = host.call("set_schedule",
+                               R"({"alarms":[{"id":2,"triggerAt":1700000120000,"kind":"reminder","title":"t","body":"b"},)"
+                               R"({"id":1,"triggerAt":1700000060000,"kind":"adhan","title":"t","body":"b"}]})");
+    EXPECT_EQ(set.value.dump(), "2");
+    EXPECT_EQ(host.call("next_alarm", "").value["id"], 1);
+    EXPECT_EQ(host.call("set_schedule", R"({"alarms":[]})").value.dump(), "0");
+    EXPECT_EQ(host.call("next_alarm", "").value, nullptr);
+}
+
+}  // namespace
+}  // namespace noravel::test

@@ -1,0 +1,85 @@
+// Resolving the page's sound strings against a resource folder.
+#include <gtest/gtest.h>
+
+#include "core/sounds.hpp"
+#include "temp_resources.hpp"
+
+namespace noravel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SoundCase {
+    const char* name;
+    std::optional<std::string> sound;  // "{root}" stands for the resource folder
+    std::string expected;               // a path under the folder, "" for none
+};
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
+
+std::string fill(std::string text, const fs::path& root) {
+    if (const auto at = text.find("{root}"); at != std::string::npos) text.replace(at, 6, root.string());
+    return text;
+}
+
+class SoundResolution : public ::testing::TestWithParam<SoundCase> {};
+
+TEST_P(SoundResolution, FindsTheFileOrTheDefault) {
+    TempResources res({"nabawi.mp3", "nabawi-short.mp3", "makki.mp3"});
+    TempResources::write(res.root() / "user.m4a");
+    TempResources::write(res.root() / "user.mp3");  // what a leading '/' in an id would reach
+    fs::create_directory(res.root() / "folder");
+
+    const SoundCase& c = GetParam();
+    std::optional<std::string> sound;
+    if (c.sound) sound = fill(*c.sound, res.root());
+    const auto resolved = resolve_adhan_sound(res.root(), sound);
+    ASSERT_TRUE(resolved.has_value());
+    EXPECT_EQ(resolved->string(), fill(c.expected, res.root()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoundResolution,
+    ::testing::Values(SoundCase{"null_is_the_default", std::nullopt, "{root}/adhan/nabawi.mp3"},
+                      SoundCase{"bundled_id", "bundled:makki", "{root}/adhan/makki.mp3"},
+                      SoundCase{"bundled_short_variant", "bundled:nabawi-short", "{root}/adhan/nabawi-short.mp3"},
+                      SoundCase{"bundled_id_not_shipped", "bundled:madani", "{root}/adhan/nabawi.mp3"},
+                      SoundCase{"short_variant_not_shipped", "bundled:makki-short", "{root}/adhan/nabawi.mp3"},
+                      SoundCase{"bare_prefix", "bundled:", "{root}/adhan/nabawi.mp3"},
+                      SoundCase{"prefix_in_other_case_is_a_path", "Bundled:makki", "{root}/adhan/nabawi.mp3"},
+                      SoundCase{"prefix_without_colon_is_a_path", "bundled", "{root}/adhan/nabawi.mp3"},
+                      SoundCase{"id_cannot_replace_the_folder", "bundled:/{root}/user", "{root}/adhan/nabawi.mp3"},
+                      SoundCase{"empty_string_is_a_path", "", "{root}/adhan/nabawi.mp3"},
+                      SoundCase{"existing_user_file_unchanged", "{root}/user.m4a", "{root}/user.m4a"},
+                      SoundCase{"existing_folder_is_passed_on", "{root}/folder", "{root}/folder"},
+                      SoundCase{"vanished_user_file", "{root}/gone.mp3", "{root}/adhan/nabawi.mp3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SoundResolutionWithoutDefault, OnlyTheMissingDefaultGivesNothing) {
+    TempResources res({"makki.mp3"});
+    TempResources::write(res.root() / "user.mp3");
+    EXPECT_EQ(resolve_adhan_sound(res.root(), std::nullopt), std::nullopt);
+    EXPECT_EQ(resolve_adhan_sound(res.root(), "bundled:madani"), std::nullopt);
+    EXPECT_EQ(resolve_adhan_sound(res.root(), "bundled:makki"), res.root() / "adhan/makki.mp3");
+    EXPECT_EQ(resolve_adhan_sound(res.root(), (res.root() / "user.mp3").string()), res.root() / "user.mp3");
+}
+
+TEST(SoundResolutionWithoutDefault, UnknownResourceFolderGivesOnlyUserFiles) {
+    TempResources res({});
+    TempResources::write(res.root() / "user.mp3");
+    EXPECT_EQ(builtin_adhan_path(std::nullopt, "nabawi"), std::nullopt);
+    EXPECT_EQ(resolve_adhan_sound(std::nullopt, std::nullopt), std::nullopt);
+    EXPECT_EQ(resolve_adhan_sound(std::nullopt, "bundled:nabawi"), std::nullopt);
+    EXPECT_EQ(resolve_adhan_sound(std::nullopt, (res.root() / "user.mp3").string()), res.root() / "user.mp3");
+}
+
+TEST(ResourceDir, SitsBesideTheExecutablesFolder) {
+    const auto dir = resource_dir();
+    ASSERT_TRUE(dir.has_value());
+    EXPECT_EQ(dir->filename(), "noravel");
+    EXPECT_EQ(dir->parent_path().filename(), "share");
+    const fs::path exe_dir = fs::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_TRUE(fs::equivalent(dir->parent_path().parent_path(), exe_dir.parent_path()));
+}
+
+}  // namespace
+}  // namespace noravel::test
