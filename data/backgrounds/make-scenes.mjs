@@ -79,7 +79,7 @@ function windows(x0, y, count, gap, w, h, colour) {
   let s = "";
   for (let i = 0; i < count; i++) {
     const x = x0 + i * gap;
-    s += `<path d="M${f(x)} ${f(y + h)}V${f(y + w / 2)}a${f(w / 2)} ${f(w / 2)} 0 0 1 ${f(w)} 0V${f(y + h)}z" fill="${colour}"/>`;
+    s += `<path d="M${f(x)} ${f(y + h)}V${f(y + w / 2)}a${f(w / 2)} ${f(w / 2)} 0 0 1 ${f(w)} 0V${f(y + h)}z" fill="${colour}" opacity="0.7"/>`;
   }
   return s;
 }

@@ -16,12 +16,12 @@ export function quranCredits(numerals: string): CreditRow[] {
     {
       title: "نص المصحف",
       detail:
-        "رواية حفص عن عاصم بنص مجمع الملك فهد لطباعة المصحف الشريف (KFGQPC Hafs) كما تنشره حزمة ‎@ghoran/text، منقول حرفاً بحرف دون أي تغيير؛ يُضاف بعد كل آية رقمها فقط.",
+        "رواية حفص عن عاصم بنص مجمع الملك فهد لطباعة المصحف الشريف (KFGQPC Hafs) كما تنشره حزمة \u2066@ghoran/text\u2069، منقول حرفاً بحرف دون أي تغيير؛ يُضاف بعد كل آية رقمها فقط.",
       url: "https://www.npmjs.com/package/@ghoran/text",
     },
     {
       title: "خط المصحف",
-      detail: `خط مجمع الملك فهد KFGQPC HAFS Uthmanic Script، الإصدار ${toNumerals("2.2", numerals)}، مستخدم كما هو دون أي تعديل وفق رخصته المجانية.`,
+      detail: `خط مجمع الملك فهد \u2066KFGQPC HAFS Uthmanic Script\u2069، الإصدار ${toNumerals("2.2", numerals)}، مستخدم كما هو دون أي تعديل وفق رخصته المجانية.`,
       url: "https://fonts.qurancomplex.gov.sa/",
     },
     {
@@ -33,7 +33,7 @@ export function quranCredits(numerals: string): CreditRow[] {
     {
       title: "فهرس البحث وبيانات السور",
       detail:
-        "النص الإملائي المستعمل في البحث هو نص مشروع تنزيل (simple-clean) برخصته، وأسماء السور وبيانات الأجزاء من حزمة ‎@ghoran/text.",
+        "النص الإملائي المستعمل في البحث هو نص مشروع تنزيل (simple-clean) برخصته، وأسماء السور وبيانات الأجزاء من حزمة \u2066@ghoran/text\u2069.",
       url: "https://tanzil.net/",
     },
   ];
@@ -54,7 +54,7 @@ export const COMPONENTS: readonly Component[] = [
   { name: "React", role: SHELL, license: "MIT" },
   { name: "GStreamer", role: "تشغيل الصوت", license: "LGPL-2.1-or-later" },
   {
-    name: "js-joda (‎@js-joda/core و‎@js-joda/timezone)",
+    name: "js-joda (\u2066@js-joda/core\u2069 و\u2066@js-joda/timezone\u2069)",
     role: "حساب مواقيت الصلاة",
     license: "BSD-3-Clause، وبيانات المناطق الزمنية (IANA tz) ملكية عامة",
   },
@@ -69,12 +69,25 @@ export const COMPONENTS: readonly Component[] = [
   },
 ];
 
-function Item({ title, small }: { title: string; small: string }) {
+/** Addresses and licence names read left to right inside the Arabic line. */
+function Ltr({ children }: { children: string }) {
+  return <bdi dir="ltr">{children}</bdi>;
+}
+
+function Item({ title, small, url }: { title: string; small: string; url?: string }) {
   return (
     <div className="row credit-row">
       <div className="row-label">
         {title}
-        <span className="small">{small}</span>
+        <span className="small">
+          {small}
+          {url && (
+            <>
+              {" · "}
+              <Ltr>{url}</Ltr>
+            </>
+          )}
+        </span>
       </div>
     </div>
   );
@@ -92,7 +105,7 @@ export function CreditsPage({ nav }: { nav: Nav }) {
       <h2 className="section-title">المصحف الشريف (النص لا يُعدَّل إطلاقاً)</h2>
       <div className="section">
         {quranCredits(numerals).map((c) => (
-          <Item key={c.title} title={c.title} small={`${c.detail} · ${c.url}`} />
+          <Item key={c.title} title={c.title} small={c.detail} url={c.url} />
         ))}
       </div>
 
@@ -115,7 +128,8 @@ export function CreditsPage({ nav }: { nav: Nav }) {
               <Item
                 key={p.id}
                 title={`${p.title} — ${p.place}`}
-                small={`${p.author} · ${p.license} · ${p.sourceUrl}`}
+                small={`${p.author} · ${p.license}`}
+                url={p.sourceUrl}
               />
             ))}
           </div>
@@ -125,7 +139,7 @@ export function CreditsPage({ nav }: { nav: Nav }) {
       <h2 className="section-title">{archives.join("، ")}</h2>
       <div className="section">
         {sounds.map((s) => (
-          <Item key={s.id} title={s.title} small={`${s.author} · ${s.license} · ${s.sourceUrl}`} />
+          <Item key={s.id} title={s.title} small={`${s.author} · ${s.license}`} url={s.sourceUrl} />
         ))}
       </div>
       <p className="hint">

@@ -1,0 +1,136 @@
+// Fonts, and the layout at the window's default and smallest sizes: nothing wider than the
+// window, no cut text, the main screen without scrolling.
+// With SCREENSHOT_DIR set, the screens are also saved there (docs/screenshots holds a set).
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { MAKKAH, builtPage, openApp, serve } from "./harness.mjs";
+
+let site;
+before(async () => {
+  site = await serve(builtPage());
+});
+after(() => site?.close());
+
+const SHOTS = process.env.SCREENSHOT_DIR ? resolve(process.env.SCREENSHOT_DIR) : null;
+if (SHOTS) mkdirSync(SHOTS, { recursive: true });
+
+async function shot(page, name) {
+  if (!SHOTS) return;
+  await page.evaluate(() => document.fonts.ready);
+  // let the sky's cross-fade finish
+  await page.waitForTimeout(700);
+  await page.screenshot({ path: join(SHOTS, `${name}.png`) });
+}
+
+/** Everything that is wider than its box or cut off, described for the failure message. */
+function layoutProblems(page) {
+  return page.evaluate(() => {
+    const problems = [];
+    const doc = document.scrollingElement;
+    if (doc.scrollWidth > window.innerWidth) problems.push(`page is ${doc.scrollWidth}px wide`);
+    const canvas = document.createElement("canvas").getContext("2d");
+    for (const el of document.querySelectorAll(".shell *")) {
+      if (!el.getClientRects().length || el.closest("[hidden]")) continue;
+      const cs = getComputedStyle(el);
+      const label = `${el.tagName.toLowerCase()}.${el.className?.baseVal ?? el.className} "${(el.textContent ?? "").trim().slice(0, 30)}"`;
+      if (el.tagName === "SELECT") {
+        canvas.font = `${cs.fontWeight} ${cs.fontSize} ${cs.fontFamily}`;
+        const text = el.selectedOptions[0]?.textContent ?? "";
+        const needed = canvas.measureText(text).width + parseFloat(cs.paddingLeft) + parseFloat(cs.paddingRight) + 18;
+        if (needed > el.clientWidth + 1) problems.push(`${label}: option needs ${Math.round(needed)}px of ${el.clientWidth}`);
+        continue;
+      }
+      const clips = cs.overflowX !== "visible" || cs.textOverflow === "ellipsis";
+      if (clips && el.scrollWidth > el.clientWidth + 1) problems.push(`${label}: ${el.scrollWidth}px in ${el.clientWidth}`);
+      const r = el.getBoundingClientRect();
+      if (r.right > window.innerWidth + 1 || r.left < -1) problems.push(`${label}: outside the window (${r.left}..${r.right})`);
+    }
+    return problems;
+  });
+}
+
+const SIZES = [
+  [460, 780],
+  [380, 600],
+];
+
+// Makkah, 2024-03-11, one moment in each sky.
+const THEMES = [
+  ["fajr", "2024-03-11T05:40:00+03:00"],
+  ["dhuhr", "2024-03-11T13:00:00+03:00"],
+  ["asr", "2024-03-11T16:30:00+03:00"],
+  ["maghrib", "2024-03-11T19:00:00+03:00"],
+  ["isha", "2024-03-11T22:00:00+03:00"],
+];
+
+describe("look", () => {
+  it("loads the three font families with their weights", async () => {
+    const app = await openApp(site, {});
+    try {
+      const faces = await app.page.evaluate(async () => {
+        await document.fonts.ready;
+        await new Promise((r) => setTimeout(r, 300));
+        return [...document.fonts].filter((f) => f.status === "loaded").map((f) => `${f.family} ${f.weight}`);
+      });
+      for (const face of ["Kufi 400", "Kufi 500", "Kufi 700", "Naskh 400", "KFGQPCHafs 400"]) {
+        assert.ok(faces.includes(face), `${face} in ${faces}`);
+      }
+      const body = await app.page.evaluate(() => getComputedStyle(document.body).fontFamily);
+      assert.match(body, /^Kufi/);
+      assert.equal(await app.page.evaluate(() => getComputedStyle(document.body).fontSize), "15px");
+    } finally {
+      await app.close();
+    }
+  });
+
+  for (const [width, height] of SIZES) {
+    it(`main screen in every sky fits ${width}×${height} without cut text`, async () => {
+      for (const [theme, at] of THEMES) {
+        const app = await openApp(site, { width, height, time: Date.parse(at), settings: { location: MAKKAH } });
+        try {
+          const { page } = app;
+          assert.equal(await page.locator(".main-screen").getAttribute("data-theme"), theme);
+          assert.deepEqual(await layoutProblems(page), [], theme);
+          const scroll = await page.locator(".main-scroll").evaluate((e) => [e.scrollHeight, e.clientHeight]);
+          assert.ok(scroll[0] <= scroll[1], `${theme}: main screen scrolls (${scroll})`);
+          const digits = await page.locator(".time-row .time").first().evaluate((e) => getComputedStyle(e).fontVariantNumeric);
+          assert.equal(digits, "tabular-nums");
+          if (width === 460) await shot(page, `main-${theme}`);
+          assert.deepEqual(app.errors, []);
+        } finally {
+          await app.close();
+        }
+      }
+    });
+
+    it(`other screens fit ${width}×${height} without cut text`, async () => {
+      const app = await openApp(site, { width, height, time: Date.parse("2024-03-11T13:00:00+03:00") });
+      const suffix = width === 460 ? "" : "-small";
+      try {
+        const { page } = app;
+        assert.deepEqual(await layoutProblems(page), [], "no location");
+        await shot(page, `main-no-location${suffix}`);
+        await page.locator(".chip").click();
+        assert.deepEqual(await layoutProblems(page), [], "city picker");
+        await shot(page, `city-picker${suffix}`);
+        await page.locator('.city-row[data-city="makkah"]').click();
+        if (width !== 460) await shot(page, "main-dhuhr-small");
+        await page.getByRole("button", { name: "الإعدادات" }).click();
+        assert.deepEqual(await layoutProblems(page), [], "settings");
+        await shot(page, `settings${suffix}`);
+        await page.locator(".page-body").evaluate((e) => (e.scrollTop = e.scrollHeight / 2 - 120));
+        await shot(page, `settings-2${suffix}`);
+        await page.locator("button.row", { hasText: "الحقوق والمصادر" }).click();
+        assert.deepEqual(await layoutProblems(page), [], "credits");
+        await shot(page, `credits${suffix}`);
+        await page.locator(".tabbar button", { hasText: "المصحف" }).click();
+        assert.deepEqual(await layoutProblems(page), [], "quran tab");
+        assert.deepEqual(app.errors, []);
+      } finally {
+        await app.close();
+      }
+    });
+  }
+});
