@@ -5,7 +5,7 @@ import time
 import pytest
 
 import harness
-from doubles.desktop import TrayHost
+from doubles.desktop import TrayHost, assert_responsive
 
 MENU = [("standard", "إظهار نورافل"), ("standard", "إيقاف الأذان"), ("separator", None), ("standard", "خروج")]
 
@@ -127,9 +127,7 @@ def test_a_broken_tray_host_blocks_nothing(tmp_path, launch, mode):
         app = launch()
         app.wait_visible()
         assert app.invoke("set_tray_tooltip", {"text": "x"}) == ("ok", None)
-        assert app.invoke("set_schedule", {"alarms": []}) == ("ok", 0)
-        subprocess.run(["wmctrl", "-i", "-c", hex(app.visible_window().id)], check=True)
-        app.wait_hidden()
+        assert_responsive(app)
     finally:
         host.stop()
 

@@ -23,6 +23,13 @@ ITEM_IFACE = "org.kde.StatusNotifierItem"
 MENU_IFACE = "com.canonical.dbusmenu"
 
 
+def assert_responsive(app: "harness.App"):
+    """The main thread is free: a command answers and the window closes to hidden."""
+    assert app.invoke("set_schedule", {"alarms": []}) == ("ok", 0)
+    subprocess.run(["wmctrl", "-i", "-c", hex(app.wait_visible().id)], check=True)
+    app.wait_hidden()
+
+
 class Double:
     """One double process with its JSON record."""
 
@@ -39,13 +46,9 @@ class Double:
             return {}
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        # A double keeps nothing worth a clean shutdown.
+        self.process.kill()
+        self.process.wait()
 
 
 class TrayHost(Double):

@@ -18,7 +18,7 @@ gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from doubles.recorder import Record, run_loop  # noqa: E402
+from doubles.recorder import Record, serve  # noqa: E402
 
 NAME = "org.freedesktop.Notifications"
 XML = """<node><interface name="org.freedesktop.Notifications">
@@ -70,16 +70,7 @@ def main():
             record.save()
             invocation.return_value(GLib.Variant("(u)", (len(record.data["notifications"]),)))
 
-    info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
-    bus.register_object("/org/freedesktop/Notifications", info, on_call, None, None)
-    loop = GLib.MainLoop()
-
-    def acquired(*_):
-        record.data["owned"] = True
-        record.save()
-
-    Gio.bus_own_name_on_connection(bus, NAME, Gio.BusNameOwnerFlags.NONE, acquired, lambda *_: loop.quit())
-    run_loop(loop)
+    serve(bus, NAME, "/org/freedesktop/Notifications", XML, record, on_call, None)
 
 
 if __name__ == "__main__":

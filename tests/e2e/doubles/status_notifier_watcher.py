@@ -19,7 +19,7 @@ gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from doubles.recorder import Record, run_loop  # noqa: E402
+from doubles.recorder import Record, serve  # noqa: E402
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 XML = """<node><interface name="org.kde.StatusNotifierWatcher">
@@ -88,17 +88,7 @@ def main():
             return GLib.Variant("b", True)
         return GLib.Variant("i", 0)
 
-    info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
-    bus.register_object("/StatusNotifierWatcher", info, on_call, on_get, None)
-
-    loop = GLib.MainLoop()
-
-    def acquired(*_):
-        record.data["owned"] = True
-        record.save()
-
-    Gio.bus_own_name_on_connection(bus, WATCHER, Gio.BusNameOwnerFlags.NONE, acquired, lambda *_: loop.quit())
-    run_loop(loop)
+    serve(bus, WATCHER, "/StatusNotifierWatcher", XML, record, on_call, on_get)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,102 @@
+"""The page's shell services on the real desktop stand-ins: notifications and start at login."""
+import shlex
+import time
+
+import pytest
+
+import harness
+from doubles.desktop import NotificationServer, assert_responsive
+
+
+def plugin(app: harness.App, name: str, args: dict | None = None):
+    """Calls a shell service through the page's bridge: ("ok", value) or ("error", text)."""
+    return tuple(app.execute_async(
+        "const done = arguments[2];"
+        "window.__NORAVEL__.plugin(arguments[0], arguments[1])"
+        ".then(v => done(['ok', v]), e => done(['error', String(e)]));",
+        name, args or {}))
+
+
+def test_permission_is_granted_without_asking(launch):
+    app = launch("--hidden")
+    assert plugin(app, "notification:is_permission_granted") == ("ok", True)
+    assert plugin(app, "notification:request_permission") == ("ok", "granted")
+
+
+def test_a_page_notification_reaches_the_server(notifications, launch):
+    app = launch("--hidden")
+    title, body = "تذكير", "بقي ١٠ دقائق على صلاة العصر"
+    assert plugin(app, "notification:notify", {"title": title, "body": body}) == ("ok", None)
+    assert notifications.wait_for_count(1) == [(title, body)]
+    sent = notifications.notifications()[0]
+    assert sent["app_name"] == "Noravel"
+    assert sent["hints"].get("desktop-entry") == harness.APP_ID
+
+
+@pytest.mark.parametrize("mode", ["silent", "error"])
+def test_a_broken_notification_server_blocks_nothing(tmp_path, launch, mode):
+    server = NotificationServer(tmp_path / f"{mode}.json", mode=mode)
+    try:
+        app = launch()
+        app.wait_visible()
+        for i in range(3):
+            assert plugin(app, "notification:notify", {"title": f"t{i}", "body": "b"}) == ("ok", None)
+        harness.wait_for(lambda: server.record().get("calls", 0) >= 1, what="the server being asked")
+        # The window and the commands still answer while the server sits on the call.
+        assert_responsive(app)
+        assert server.notifications() == []
+    finally:
+        server.stop()
+
+
+def test_notify_without_text_is_refused(launch):
+    app = launch("--hidden")
+    status, message = plugin(app, "notification:notify", {"title": 5})
+    assert status == "error" and "title" in message
+
+
+def autostart_entries(xdg) -> list:
+    folder = xdg["config"] / "autostart"
+    return sorted(folder.iterdir()) if folder.exists() else []
+
+
+def exec_line(entry) -> list[str]:
+    lines = [l for l in entry.read_text().splitlines() if l.startswith("Exec=")]
+    assert len(lines) == 1
+    return shlex.split(lines[0][len("Exec="):])
+
+
+def test_autostart_enable_twice_writes_one_entry_and_disable_removes_it(launch, xdg, binary):
+    app = launch("--hidden")
+    # The page lines start at login up with its own setting as it starts; let that pass,
+    # then begin from "off".
+    time.sleep(2)
+    assert plugin(app, "autostart:disable") == ("ok", None)
+    assert plugin(app, "autostart:is_enabled") == ("ok", False)
+    assert autostart_entries(xdg) == []
+
+    for _ in range(2):
+        assert plugin(app, "autostart:enable") == ("ok", None)
+        assert plugin(app, "autostart:is_enabled") == ("ok", True)
+    entries = autostart_entries(xdg)
+    assert [e.name for e in entries] == ["com.kelvadro.noravel.desktop"]
+    assert exec_line(entries[0]) == [str(binary), "--hidden"]
+
+    assert plugin(app, "autostart:disable") == ("ok", None)
+    assert autostart_entries(xdg) == []
+    assert plugin(app, "autostart:is_enabled") == ("ok", False)
+    # Disabling what is already off is no error.
+    assert plugin(app, "autostart:disable") == ("ok", None)
+
+
+@pytest.mark.parametrize("name,args", [
+    ("dialog:open", {"filterName": "ملفات صوتية", "extensions": ["mp3", "*"]}),
+    ("dialog:open", {"extensions": ["mp3"]}),
+    ("dialog:ask", {"title": "نورافل"}),
+])
+def test_malformed_dialog_requests_are_refused_without_a_dialog(launch, name, args):
+    app = launch()
+    app.wait_visible()
+    status, _message = plugin(app, name, args)
+    assert status == "error"
+    assert len([w for w in app.windows() if w.viewable]) == 1
