@@ -1,5 +1,7 @@
 #include "core/scheduler.hpp"
 
+#include <exception>
+
 #include "core/best_effort.hpp"
 #include "core/sounds.hpp"
 
@@ -39,7 +41,11 @@ void run_scheduler_pass(SchedulerDeps& deps) {
 
 void scheduler_loop(SchedulerDeps& deps) {
     for (;;) {
-        run_scheduler_pass(deps);
+        // A pass that fails (out of memory, say) must not end the thread: try again next time.
+        try {
+            run_scheduler_pass(deps);
+        } catch (const std::exception&) {
+        }
         deps.sleep(kSchedulerPollInterval);
     }
 }
