@@ -1,7 +1,7 @@
 // Choosing a city: search, the stored location, and the times in the city's own zone.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { builtPage, openApp, serve, storedSettings } from "./harness.mjs";
+import { MAKKAH, builtPage, serve, storedSettings, withApp } from "./harness.mjs";
 
 let site;
 before(async () => {
@@ -10,16 +10,6 @@ before(async () => {
 after(() => site?.close());
 
 const PLACEHOLDER = "ابحث عن مدينة أو دولة (عربي أو English)";
-
-async function withApp(options, body) {
-  const app = await openApp(site, options);
-  try {
-    await body(app.page);
-    assert.deepEqual(app.errors, []);
-  } finally {
-    await app.close();
-  }
-}
 
 async function openPicker(page) {
   await page.locator(".chip").click();
@@ -33,7 +23,7 @@ const minutesOf = (hhmm) => {
 
 describe("city picker", () => {
   it("focuses the search, filters as the text changes and says when nothing matches", async () => {
-    await withApp({}, async (page) => {
+    await withApp(site, {}, async (page) => {
       await openPicker(page);
       assert.equal(await page.locator(".page-head h1").innerText(), "اختيار المدينة");
       const field = page.getByPlaceholder(PLACEHOLDER);
@@ -57,19 +47,12 @@ describe("city picker", () => {
 
   it("writes the chosen city as the location and shows Makkah's times in Makkah's zone", async () => {
     // The machine is in New York; the times must still be Makkah's clock times.
-    await withApp({ time: Date.parse("2024-03-11T10:00:00Z"), timezoneId: "America/New_York" }, async (page) => {
+    await withApp(site, { time: Date.parse("2024-03-11T10:00:00Z"), timezoneId: "America/New_York" }, async (page) => {
       await openPicker(page);
       await page.getByPlaceholder(PLACEHOLDER).fill("مكة");
       await page.locator('.city-row[data-city="makkah"]').click();
       assert.equal(await page.locator(".city-picker").count(), 0);
-      assert.deepEqual((await storedSettings(page)).location, {
-        cityId: "makkah",
-        name: "مكة المكرمة",
-        latitude: 21.4225,
-        longitude: 39.8262,
-        country: "SA",
-        timeZone: "Asia/Riyadh",
-      });
+      assert.deepEqual((await storedSettings(page)).location, MAKKAH);
       assert.equal(await page.locator(".chip").innerText(), "مكة المكرمة");
       assert.deepEqual(await page.locator(".time-row .time").allInnerTexts(), [
         "٥:١٧ ص",
@@ -94,7 +77,7 @@ describe("city picker", () => {
 
   it("shows a far city's times on its own clock, and dates of its own day", async () => {
     // 2024-03-11 18:30 UTC is still the 11th in New York but already the 12th in Jakarta (UTC+7).
-    await withApp(
+    await withApp(site, 
       {
         time: Date.parse("2024-03-11T18:30:00Z"),
         timezoneId: "America/New_York",

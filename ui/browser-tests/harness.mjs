@@ -137,6 +137,17 @@ export async function openApp(
   };
 }
 
+/** Runs `body` with a fresh app, then checks the page threw nothing and closes it. */
+export async function withApp(site, options, body) {
+  const app = await openApp(site, options);
+  try {
+    await body(app.page);
+    if (app.errors.length) throw new Error(`page errors: ${app.errors.join("; ")}`);
+  } finally {
+    await app.close();
+  }
+}
+
 /** The stored settings record as the page wrote it. */
 export async function storedSettings(page) {
   return page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? "null"), SETTINGS_KEY);

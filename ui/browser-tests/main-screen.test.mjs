@@ -1,7 +1,7 @@
 // The main screen in a plain browser: no host, the clock set through the browser.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { MAKKAH, builtPage, openApp, serve } from "./harness.mjs";
+import { MAKKAH, builtPage, serve, withApp } from "./harness.mjs";
 
 let site;
 before(async () => {
@@ -13,16 +13,6 @@ after(() => site?.close());
 // asr 15:55, maghrib 18:29, isha 20:29 local time (UTC+3).
 const DAY_TIMES = ["٥:١٧ ص", "٦:٣٣ ص", "١٢:٣١ م", "٣:٥٥ م", "٦:٢٩ م", "٨:٢٩ م"];
 const local = (iso) => Date.parse(`${iso}+03:00`);
-
-async function withApp(options, body) {
-  const app = await openApp(site, options);
-  try {
-    await body(app.page);
-    assert.deepEqual(app.errors, []);
-  } finally {
-    await app.close();
-  }
-}
 
 const text = async (page, selector) => (await page.locator(selector).innerText()).replace(/\s+/g, " ").trim();
 
@@ -39,7 +29,7 @@ async function rows(page) {
 
 describe("main screen", () => {
   it("draws without a host: document, tabs, no-city chip, banner and Makkah's dates", async () => {
-    await withApp({ time: local("2024-03-11T13:00:00") }, async (page) => {
+    await withApp(site, { time: local("2024-03-11T13:00:00") }, async (page) => {
       assert.equal(await page.title(), "نورافل");
       assert.equal(await page.locator("html").getAttribute("lang"), "ar");
       assert.equal(await page.locator("html").getAttribute("dir"), "rtl");
@@ -60,7 +50,7 @@ describe("main screen", () => {
   });
 
   it("shows the day's times in the place's zone, the next prayer, countdown and method", async () => {
-    await withApp(
+    await withApp(site, 
       { time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH }, timezoneId: "America/New_York" },
       async (page) => {
         assert.equal(await text(page, ".chip"), "مكة المكرمة");
@@ -93,7 +83,7 @@ describe("main screen", () => {
   ];
   for (const [what, at, label, name, row, theme, dateLine] of CASES) {
     it(`${what}: label, next name, current row and sky`, async () => {
-      await withApp({ time: local(at), settings: { location: MAKKAH } }, async (page) => {
+      await withApp(site, { time: local(at), settings: { location: MAKKAH } }, async (page) => {
         assert.equal(await text(page, ".next-label"), label);
         assert.equal(await text(page, ".next-name"), name);
         const current = (await rows(page)).filter((r) => r.current).map((r) => r.event);
@@ -109,10 +99,10 @@ describe("main screen", () => {
       next: await text(page, ".next-name"),
       dhuhrRow: (await rows(page)).find((r) => r.event === "dhuhr").name,
     });
-    await withApp({ time: local("2024-03-15T09:00:00"), settings: { location: MAKKAH } }, async (page) => {
+    await withApp(site, { time: local("2024-03-15T09:00:00"), settings: { location: MAKKAH } }, async (page) => {
       assert.deepEqual(await names(page), { next: "الجمعة", dhuhrRow: "الجمعة" });
     });
-    await withApp({ time: local("2024-03-14T09:00:00"), settings: { location: MAKKAH } }, async (page) => {
+    await withApp(site, { time: local("2024-03-14T09:00:00"), settings: { location: MAKKAH } }, async (page) => {
       assert.deepEqual(await names(page), { next: "الظهر", dhuhrRow: "الظهر" });
       // Thursday after isha: the next event is Friday's fajr
       await page.clock.setFixedTime(local("2024-03-14T22:00:00"));
@@ -122,7 +112,7 @@ describe("main screen", () => {
   });
 
   it("lays a picture under the sky with its credit, or only the sky when pictures are off", async () => {
-    await withApp({ time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH } }, async (page) => {
+    await withApp(site, { time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH } }, async (page) => {
       assert.equal(await page.locator(".main-screen").getAttribute("data-photo"), "own-04");
       assert.equal(await text(page, ".photo-credit"), "مسجد في ضحى النهار · تصوير: نورافل");
       assert.match(await page.locator(".sky-layer").last().evaluate((e) => e.style.background), /own-04.*\.svg/);
@@ -136,7 +126,7 @@ describe("main screen", () => {
       await page.locator(".photo-credit").click();
       assert.equal(await text(page, ".page-head h1"), "الحقوق والمصادر");
     });
-    await withApp(
+    await withApp(site, 
       { time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH, showPhotos: false } },
       async (page) => {
         assert.equal(await page.locator(".main-screen").getAttribute("data-photo"), "");
@@ -152,7 +142,7 @@ describe("main screen", () => {
 
 describe("shell", () => {
   it("keeps each tab's page while another tab is shown; the other tabs wait for their readers", async () => {
-    await withApp({ time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH } }, async (page) => {
+    await withApp(site, { time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH } }, async (page) => {
       await page.getByRole("button", { name: "الإعدادات" }).click();
       assert.equal(await text(page, '[data-tab="times"] .page-head h1'), "الإعدادات");
       await page.locator(".tabbar button", { hasText: "المصحف" }).click();
@@ -170,7 +160,7 @@ describe("shell", () => {
   });
 
   it("shows no adhan overlay without a host, also when Esc is pressed", async () => {
-    await withApp({ time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH } }, async (page) => {
+    await withApp(site, { time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH } }, async (page) => {
       await page.keyboard.press("Escape");
       assert.equal(await page.locator('[role="alertdialog"]').count(), 0);
       assert.equal(await text(page, ".next-name"), "العصر");
