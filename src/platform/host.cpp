@@ -5,7 +5,9 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
+#include <glib-unix.h>
 #include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -252,7 +254,7 @@ std::optional<std::string> setup_host(const std::vector<std::string>& args) {
     try {
         h.tray.attach(create_host_tray(h.state->audio_tx).release());
     } catch (const std::exception& e) {
-        return std::string(e.what());
+        return std::string("error while running Noravel: ") + e.what();
     }
 
     if (std::find(args.begin(), args.end(), kHiddenFlag) == args.end()) show_main_window();
@@ -341,6 +343,13 @@ int run_host(int argc, char** argv) {
     }
     if (!g_application_get_is_remote(G_APPLICATION(h.app)) && !gtk_init_check(nullptr, nullptr)) {
         fail_start("error while running Noravel: cannot open display");
+    }
+    // Ctrl+C or a polite kill ends the run like the tray's quit item.
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        g_unix_signal_add(signal_number, [](gpointer app) -> gboolean {
+            g_application_quit(G_APPLICATION(app));
+            return G_SOURCE_CONTINUE;
+        }, h.app);
     }
     const int status = g_application_run(G_APPLICATION(h.app), argc, argv);
     std::fflush(nullptr);

@@ -49,8 +49,10 @@ std::optional<std::string> percent_decode(std::string_view text) {
 std::optional<std::filesystem::path> resolve_local_file(const std::filesystem::path& root,
                                                         std::string_view url_path) {
     if (url_path.empty() || url_path.front() != '/') return std::nullopt;
-    auto decoded = percent_decode(url_path.substr(1));
-    if (!decoded || decoded->empty() || decoded->front() != '/') return std::nullopt;
+    // "/" + the encoded path ("/%2Fhome%2F…") or the path written plainly ("/home/…").
+    auto decoded = percent_decode(url_path);
+    if (!decoded) return std::nullopt;
+    if (decoded->rfind("//", 0) == 0) decoded->erase(0, 1);
 
     const std::filesystem::path requested(*decoded);
     for (const auto& part : requested) {

@@ -80,7 +80,8 @@ TEST_F(LocalFiles, RefusesEveryEscape) {
         "/etc/passwd",
         "",
         "relative/r1/001001.mp3",
-        "/r1%2F001001.mp3",                          // relative once decoded
+        "/r1%2F001001.mp3",                          // outside once decoded
+        "//" + r.substr(1) + "/r1/../r1/001001.mp3", // dot-dot even when it stays inside
         "/" + r.substr(1) + "/r1/001001.mp3%00.txt", // encoded NUL
         "/" + r.substr(1) + "/r1/001001.mp3%2",      // broken escape
         "/" + r.substr(1) + "/r1/%zz.mp3",
