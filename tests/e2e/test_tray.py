@@ -24,6 +24,21 @@ def test_item_registers_with_its_id_icon_and_initial_tooltip(tray_host, launch):
     assert tray_host.tooltips() == ["نورافل"]
 
 
+def png_as_argb(path) -> bytes:
+    rgba = subprocess.run(["convert", str(path), "-depth", "8", "rgba:-"], capture_output=True, check=True).stdout
+    return b"".join(bytes((rgba[i + 3], rgba[i], rgba[i + 1], rgba[i + 2])) for i in range(0, len(rgba), 4))
+
+
+def test_window_and_tray_carry_the_application_icon(tray_host, launch):
+    app = launch()
+    win = app.wait_visible()
+    wm_icon = subprocess.run(["xprop", "-id", str(win.id), "_NET_WM_ICON"], capture_output=True, text=True).stdout
+    assert "Icon (16 x 16)" in wm_icon and "Icon (48 x 48)" in wm_icon
+    pixmaps = {(w, h): bytes(data) for w, h, data in tray_host.wait_item().prop("IconPixmap")}
+    icon16 = harness.ROOT / "data/icons/hicolor/16x16/apps/com.kelvadro.noravel.png"
+    assert pixmaps[(16, 16)] == png_as_argb(icon16)
+
+
 def test_item_registers_with_a_tray_host_that_appears_later(tmp_path, launch):
     app = launch()
     app.wait_visible()
