@@ -18,8 +18,8 @@ interface Place {
 /** The city catalogue when it is there, else a fixed list of 163 places of our own. */
 async function loadPlaces(): Promise<{ places: Place[]; source: string }> {
   try {
-    const { CITIES } = (await import("../ui/places")) as { CITIES: Place[] };
-    if (CITIES.length > 0) return { places: CITIES, source: "ui/places catalogue" };
+    const { CITIES } = (await import("../ui/places")) as { CITIES: readonly Place[] };
+    if (CITIES.length > 0) return { places: [...CITIES], source: "ui/places catalogue" };
   } catch {
     // fall through
   }
