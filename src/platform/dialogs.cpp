@@ -136,6 +136,8 @@ GtkWidget* show_ask_dialog(GtkWindow* parent, const AskRequest& request, DialogA
                                                request.kind, GTK_BUTTONS_NONE, "%s",
                                                request.message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
+    // Arabic texts read right to left whatever the desktop's language.
+    gtk_widget_set_direction(dialog, GTK_TEXT_DIR_RTL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), request.cancel_label.c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), request.ok_label.c_str(), GTK_RESPONSE_YES);
     // Enter must not confirm a warning by accident.

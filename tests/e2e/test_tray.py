@@ -39,15 +39,17 @@ def test_window_and_tray_carry_the_application_icon(tray_host, launch):
     assert pixmaps[(16, 16)] == png_as_argb(icon16)
 
 
-def test_item_registers_with_a_tray_host_that_appears_later(tmp_path, launch):
+def test_item_registers_again_with_each_tray_host_that_appears(tmp_path, launch):
     app = launch()
     app.wait_visible()
-    host = TrayHost(tmp_path / "late-host.json")
-    try:
-        assert host.wait_item().prop("Id") == "main"
-    finally:
-        host.stop()
-    assert app.invoke("is_adhan_playing") == ("ok", False)
+    # The first host comes after the app; the second replaces it after it vanished.
+    for n in range(2):
+        host = TrayHost(tmp_path / f"host-{n}.json")
+        try:
+            assert host.wait_item().prop("Id") == "main"
+        finally:
+            host.stop()
+    assert_responsive(app)
 
 
 def test_left_click_toggles_the_window(tray_host, launch):

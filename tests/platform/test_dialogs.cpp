@@ -135,6 +135,7 @@ TEST_F(ShownDialogs, AskAnswersFalseOnCancelAndCloseAndTrueOnConfirm) {
         drain();
         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "نورافل");
         EXPECT_TRUE(gtk_widget_get_visible(dialog));
+        EXPECT_EQ(gtk_widget_get_direction(dialog), GTK_TEXT_DIR_RTL);
         // The two buttons carry the page's labels.
         GtkWidget* yes = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
         GtkWidget* no = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
