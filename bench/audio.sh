@@ -23,6 +23,9 @@ echo "== app audio output, $file into fakesink sync=true"
 /usr/bin/time -v "$out/audio_player" "$file" 2>"$out/time.txt" | sed 's/^/  /'
 grep -E 'Elapsed \(wall|User time|System time|Maximum resident' "$out/time.txt" | sed 's/^\s*/  /'
 
+echo "== the same file started and stopped 500 more times"
+"$out/audio_player" "$file" 500 | grep -E 'more_sounds' | sed 's/^/  /'
+
 for decoder in mpg123audiodec avdec_mp3; do
   echo "== gst-launch playbin with $decoder preferred"
   GST_PLUGIN_FEATURE_RANK="$decoder:MAX" /usr/bin/time -v gst-launch-1.0 -q \
@@ -33,5 +36,5 @@ done
 
 if [ -x "$build/bin/noravel" ]; then
   echo "== the app itself (host process), idle and playing the whole bundled adhan"
-  dbus-run-session -- /usr/bin/python3 bench/audio_host.py "$build/bin/noravel" 2>/dev/null | sed 's/^/  /'
+  dbus-run-session -- /usr/bin/python3 bench/audio_host.py "$build/bin/noravel" 2>/dev/null | grep "^host" | sed "s/^/  /"
 fi

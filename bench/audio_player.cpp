@@ -1,5 +1,7 @@
 // Plays one file through the app's GStreamer output and prints the process's resident
-// memory before the first sound, while it plays and its peak. Driven by bench/audio.sh.
+// memory before the first sound, while it plays and its peak; with a count, then starts and
+// stops the file that many more times and prints the memory after, to show that a sound
+// leaves nothing behind. Driven by bench/audio.sh.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -23,8 +25,8 @@ long status_kb(const char* field) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <audio file>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <audio file> [start/stop cycles]\n", argv[0]);
         return 2;
     }
     noravel::GstAudioOutput output;
@@ -40,5 +42,15 @@ int main(int argc, char** argv) {
     sound.reset();
     std::printf("rss_after_kb %ld\n", status_kb("VmRSS"));
     std::printf("rss_peak_kb %ld\n", status_kb("VmHWM"));
+
+    const int cycles = argc == 3 ? std::stoi(argv[2]) : 0;
+    if (cycles > 0) {
+        for (int i = 1; i <= cycles; ++i) {
+            auto again = output.start(argv[1], 0.9f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            again->stop();
+            if (i % 100 == 0) std::printf("rss_after_%d_more_sounds_kb %ld\n", i, status_kb("VmRSS"));
+        }
+    }
     return 0;
 }

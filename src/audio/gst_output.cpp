@@ -65,6 +65,26 @@ GstElement* make_audio_sink() {
     return bin;
 }
 
+// playbin's own soft volume leaks its volume element with every pipeline (GStreamer 1.22);
+// a gain stage of ours in front of the sink goes away with the pipeline.
+constexpr guint kPlayFlagSoftVolume = 1u << 4;
+
+GstElement* make_output(double gain) {
+    GstElement* sink = make_audio_sink();
+    GstElement* bin = gst_bin_new(nullptr);
+    gst_bin_add(GST_BIN(bin), sink);
+    GstElement* volume = gst_element_factory_make("volume", nullptr);
+    if (volume == nullptr || !gst_bin_add(GST_BIN(bin), volume) || !gst_element_link(volume, sink)) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        throw std::runtime_error("could not build the audio output");
+    }
+    g_object_set(volume, "volume", gain, nullptr);
+    GstPad* input = gst_element_get_static_pad(volume, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", input));
+    gst_object_unref(input);
+    return bin;
+}
+
 bool is_factory(GstElement* element, const char* name) {
     GstElementFactory* factory = gst_element_get_factory(element);
     return factory != nullptr && g_strcmp0(GST_OBJECT_NAME(factory), name) == 0;
@@ -126,16 +146,18 @@ public:
 
     // Pre-rolls the file and starts it; throws with GStreamer's text on any failure.
     void open(const std::string& path, float volume) {
-        audio_sink_ = GST_ELEMENT(gst_object_ref_sink(make_audio_sink()));
+        // Gain is linear; the port promises 0..1 but a louder-than-source value would
+        // clip, so hold the range here too.
+        const double gain = std::clamp(static_cast<double>(volume), 0.0, 1.0);
+        audio_sink_ = GST_ELEMENT(gst_object_ref_sink(make_output(gain)));
         GError* err = nullptr;
         gchar* uri = gst_filename_to_uri(path.c_str(), &err);
         if (uri == nullptr) throw std::runtime_error(take_error_text(err, "invalid file name"));
         GstElement* video_sink = gst_element_factory_make("fakesink", nullptr);
-        // Gain is linear; the port promises 0..1 but a louder-than-source value would
-        // clip, so hold the range here too.
-        const double gain = std::clamp(static_cast<double>(volume), 0.0, 1.0);
+        guint flags = 0;
+        g_object_get(pipeline_, "flags", &flags, nullptr);
         g_object_set(pipeline_, "uri", uri, "audio-sink", audio_sink_, "video-sink", video_sink,
-                     "volume", gain, nullptr);
+                     "flags", flags & ~kPlayFlagSoftVolume, nullptr);
         g_free(uri);
 
         const GstStateChangeReturn ret = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
