@@ -286,6 +286,21 @@ void on_activate(GApplication*, gpointer) {
     if (host().started) show_main_window();
 }
 
+bool first_instance_running() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kAppId),
+                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply) {
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    return owned;
+}
+
 }  // namespace
 
 void HostWindow::show() {
@@ -337,12 +352,14 @@ int run_host(int argc, char** argv) {
     g_signal_connect(h.app, "command-line", G_CALLBACK(on_command_line), nullptr);
     g_signal_connect(h.app, "activate", G_CALLBACK(on_activate), nullptr);
 
+    // Registering as the first instance runs GTK's start-up, which aborts without a display;
+    // check first so the failure gets our message. A later launch needs no display.
+    if (!gtk_init_check(nullptr, nullptr) && !first_instance_running()) {
+        fail_start("error while running Noravel: cannot open display");
+    }
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(h.app), nullptr, &error)) {
         fail_start(std::string("error while running Noravel: ") + (error ? error->message : "registration failed"));
-    }
-    if (!g_application_get_is_remote(G_APPLICATION(h.app)) && !gtk_init_check(nullptr, nullptr)) {
-        fail_start("error while running Noravel: cannot open display");
     }
     // Ctrl+C or a polite kill ends the run like the tray's quit item.
     for (int signal_number : {SIGINT, SIGTERM}) {

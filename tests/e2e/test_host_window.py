@@ -52,14 +52,25 @@ def test_close_hides_and_the_process_keeps_running(launch):
     assert app.invoke("set_schedule", {"alarms": []}) == ("ok", 0)
 
 
+def test_start_without_a_display_fails_with_its_message(app_env):
+    env = {k: v for k, v in app_env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    result = harness.launch_directly([], env)
+    assert result.returncode == 1
+    assert result.stderr.strip() == "error while running Noravel: cannot open display"
+    assert not harness.app_pids()
+
+
 @pytest.mark.parametrize("first_args,second_args,prepare", [
     (["--hidden"], [], "none"),
     ([], ["--hidden"], "close"),
     ([], ["--hidden", "anything", "--else"], "minimize"),
+    (["--hidden"], ["--hidden"], "no display for the second"),
 ])
 def test_second_launch_brings_the_first_window_forward(launch, app_env, first_args, second_args, prepare):
     app = launch(*first_args)
-    if prepare != "none":
+    if prepare.startswith("no display"):
+        app_env = {k: v for k, v in app_env.items() if k != "DISPLAY"}
+    elif prepare != "none":
         win = app.wait_visible()
         cmd = ["wmctrl", "-i", "-c", hex(win.id)] if prepare == "close" else ["xdotool", "windowminimize", str(win.id)]
         harness.subprocess.run(cmd, check=True)
