@@ -4,6 +4,8 @@ comes forward and stays above others until the sound ends or is stopped."""
 import subprocess
 import time
 
+import pytest
+
 import harness
 
 # The scheduler polls every 5 s; an alarm due in 3 s fires within about 8 s.
@@ -147,3 +149,26 @@ def test_a_preview_only_plays_and_the_tray_item_stops_it(launch, notifications, 
     item.click("إيقاف الأذان")
     assert wait_events(app, 2, 5)[1] == ["adhan-state", False]
     assert app.invoke("is_adhan_playing") == ("ok", False)
+
+
+@pytest.mark.parametrize("kind,message", [
+    ("text file", "Could not determine type of stream."),
+    ("folder", "is a directory."),
+])
+def test_a_sound_that_cannot_play_gives_one_error_line_and_the_next_works(
+        launch, tmp_path, monkeypatch, capfd, kind, message):
+    monkeypatch.setenv("NORAVEL_E2E_VERBOSE", "1")  # the app's standard error reaches capfd
+    bad = tmp_path / "not audio.mp3"
+    if kind == "folder":
+        bad.mkdir()
+    else:
+        bad.write_text("plain text")
+    app = launch("--hidden")
+    record_adhan_events(app)
+
+    assert app.invoke("play_adhan", {"sound": str(bad)}) == ("ok", None)
+    assert app.invoke("play_adhan", {"sound": "bundled:nabawi-short"}) == ("ok", None)
+    assert wait_events(app, 1, 5) == [["adhan-state", True]]
+    errors = [line for line in capfd.readouterr().err.splitlines() if "adhan audio error" in line]
+    assert len(errors) == 1, errors
+    assert errors[0].startswith("adhan audio error: ") and errors[0].endswith(message), errors
