@@ -9,7 +9,7 @@
 namespace noravel {
 
 // Environment variable naming a GStreamer sink description (e.g. "fakesink sync=true")
-// that replaces the default output device.
+// that replaces the default output device; read at every start.
 inline constexpr const char* kAudioSinkEnv = "NORAVEL_AUDIO_SINK";
 
 // Opens a fresh pipeline for every sound and tears it down when the sound is destroyed,
