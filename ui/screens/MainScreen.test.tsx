@@ -1,0 +1,91 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+
+const tooltips = vi.hoisted(() => [] as string[]);
+vi.mock("../bridge", async (original) => ({
+  ...(await original<typeof import("../bridge")>()),
+  setTrayTooltip: (text: string) => {
+    tooltips.push(text);
+    return Promise.resolve(null);
+  },
+}));
+vi.mock("../timetable", async (original) => {
+  const real = await original<typeof import("../timetable")>();
+  return { ...real, buildTimeline: vi.fn(real.buildTimeline), hijriDateFor: vi.fn(real.hijriDateFor) };
+});
+
+import { settingsStore } from "../state";
+import { buildTimeline, hijriDateFor } from "../timetable";
+import { MainScreen } from "./MainScreen";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const MAKKAH = { cityId: "makkah", name: "مكة المكرمة", latitude: 21.4225, longitude: 39.8262, country: "SA", timeZone: "Asia/Riyadh" };
+const nav = { open: vi.fn(), back: vi.fn() };
+let root: ReturnType<typeof createRoot>;
+const tick = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
+const computations = () => vi.mocked(buildTimeline).mock.calls.length;
+
+beforeAll(async () => {
+  vi.useFakeTimers();
+  // Monday 2024-03-11, 23:59:50 in Makkah
+  vi.setSystemTime(Date.parse("2024-03-11T23:59:50+03:00"));
+  settingsStore.set({ location: MAKKAH });
+  const el = document.createElement("div");
+  document.body.append(el);
+  root = createRoot(el);
+  await act(() => root.render(<MainScreen nav={nav} />));
+});
+afterAll(() => {
+  act(() => root.unmount());
+  vi.useRealTimers();
+});
+
+describe("main screen refresh", () => {
+  it("recomputes the day only when the date, place, calc or Hijri adjustment change", async () => {
+    const first = computations();
+    expect(first).toBeGreaterThan(0);
+    const countdown = () => document.querySelector(".countdown .digits")!.textContent;
+    const before = countdown();
+    await tick(3000);
+    expect(countdown()).not.toBe(before); // redrawn every second…
+    expect(computations()).toBe(first); // …without recomputing the day
+
+    await act(() => settingsStore.set({ numerals: "latn", showPhotos: false }));
+    expect(computations()).toBe(first);
+    expect(countdown()).toMatch(/^\d\d:\d\d:\d\d$/);
+
+    await act(() => settingsStore.set({ hijriAdjustment: 1 }));
+    expect(computations()).toBe(first + 1);
+    expect(vi.mocked(hijriDateFor).mock.lastCall).toEqual([{ year: 2024, month: 3, day: 11 }, 1]);
+
+    await act(() => settingsStore.set((s) => ({ calc: { ...s.calc, madhab: "hanafi" } })));
+    expect(computations()).toBe(first + 2);
+
+    await act(() => settingsStore.set({ location: { ...MAKKAH, cityId: "jeddah", latitude: 21.5433, longitude: 39.1728 } }));
+    expect(computations()).toBe(first + 3);
+
+    // past midnight in the place's zone: a new day
+    await tick(10_000);
+    expect(computations()).toBe(first + 4);
+    expect(document.querySelector(".gregorian")!.textContent).toBe("الثلاثاء 12 مارس 2024");
+  });
+
+  it("sends the tray tooltip on first show, each minute and on a change of city, not every second", async () => {
+    const sent = tooltips.length;
+    expect(sent).toBeGreaterThan(0);
+    await tick(5000);
+    const inMinute = tooltips.length;
+    await tick(60_000);
+    expect(tooltips.length).toBeGreaterThan(inMinute);
+    expect(tooltips.length - inMinute).toBeLessThanOrEqual(2);
+    const beforeCity = tooltips.length;
+    await act(() => settingsStore.set({ location: MAKKAH }));
+    expect(tooltips.length).toBe(beforeCity + 1);
+    expect(tooltips.at(-1)).toMatch(/^نورافل — الفجر \d:\d\d ص \(بعد \d\d:\d\d\)$/);
+    await act(() => settingsStore.set({ location: null }));
+    expect(tooltips.at(-1)).toBe("نورافل — اختر مدينتك");
+  });
+});
