@@ -61,7 +61,7 @@ Tray::Tray(TrayActions actions) : actions_(std::move(actions)), alive_(std::make
 
     StatusNotifierConfig config;
     config.id = kId;
-    config.title = kInitialTooltip;
+    config.title = "";  // no text beside the icon: the name lives in the tooltip
     config.tooltip = kInitialTooltip;
     config.menu_path = kMenuPath;
     config.icon_pixmaps = tray_icon_pixmaps();

@@ -14,14 +14,16 @@ def test_item_registers_with_its_id_icon_and_initial_tooltip(tray_host, launch):
     launch("--hidden")
     item = tray_host.wait_item()
     assert item.prop("Id") == "main"
-    title, pixmaps, tip_title, tip_body = item.prop("ToolTip")
-    assert (tip_title, tip_body) == ("نورافل", "")
+    # What the host read as the item registered, before the page had a say.
+    assert tray_host.tooltips()[0] == "نورافل"
+    _icon, _pixmaps, _title, tip_body = item.prop("ToolTip")
+    assert tip_body == ""
     assert item.prop("ItemIsMenu") is False
+    assert item.prop("Title") == ""
     assert item.prop("Status") == "Active"
     # The application icon itself, as pixels (no themed name to resolve).
     sizes = [(w, h, len(data)) for w, h, data in item.prop("IconPixmap")]
     assert (22, 22, 22 * 22 * 4) in sizes and (16, 16, 16 * 16 * 4) in sizes
-    assert tray_host.tooltips() == ["نورافل"]
 
 
 def png_as_argb(path) -> bytes:
@@ -133,8 +135,8 @@ def test_set_tray_tooltip_reaches_the_tray_host(tray_host, launch):
     item = tray_host.wait_item()
     text = "الظهر بعد ٣٥ دقيقة"
     assert app.invoke("set_tray_tooltip", {"text": text}) == ("ok", None)
-    harness.wait_for(lambda: tray_host.tooltips()[-1] == text, what="tooltip re-read by the host")
-    assert item.prop("ToolTip")[2] == text
+    # The page sends tooltips of its own as well; ours must be among those the host read.
+    harness.wait_for(lambda: text in tray_host.tooltips(), what="tooltip re-read by the host")
 
 
 @pytest.mark.parametrize("mode", ["silent", "error"])
