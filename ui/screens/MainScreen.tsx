@@ -53,12 +53,22 @@ function computeDay(today: CivilDate, place: Place, calc: CalcSettings, hijriAdj
     countryCode: place.country,
     hijriAdjustment,
   };
+  let times: DayTimes;
+  let timeline: TimelineEntry[];
+  try {
+    times = computeDayTimes(today, context);
+    timeline = buildTimeline(today, context);
+  } catch {
+    // A stored place the solver cannot use: show the day without times rather than nothing.
+    times = { fajr: NaN, sunrise: NaN, dhuhr: NaN, asr: NaN, maghrib: NaN, isha: NaN };
+    timeline = [];
+  }
   return {
     key,
     calc,
     today,
-    times: computeDayTimes(today, context),
-    timeline: buildTimeline(today, context),
+    times,
+    timeline,
     hijri: hijriDateFor(today, hijriAdjustment),
     weekday: civilWeekday(today),
     methodName: CALCULATION_METHODS[resolveMethodId(calc, place.country)].name,
