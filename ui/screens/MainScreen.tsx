@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { CALCULATION_METHODS, resolveMethodId } from "../engine";
+import { CALCULATION_METHODS, INVALID_INSTANT, resolveMethodId } from "../engine";
 import { settingsStore, useStore, type Location } from "../state";
 import {
   PRAYER_KEYS,
@@ -60,7 +60,8 @@ function computeDay(today: CivilDate, place: Place, calc: CalcSettings, hijriAdj
     timeline = buildTimeline(today, context);
   } catch {
     // A stored place the solver cannot use: show the day without times rather than nothing.
-    times = { fajr: NaN, sunrise: NaN, dhuhr: NaN, asr: NaN, maghrib: NaN, isha: NaN };
+    const x = INVALID_INSTANT;
+    times = { fajr: x, sunrise: x, dhuhr: x, asr: x, maghrib: x, isha: x };
     timeline = [];
   }
   return {
