@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <optional>
 
-namespace noravel {
+#include "platform/app_config.hpp"
 
-inline constexpr const char* kAppId = "com.kelvadro.noravel";
+namespace noravel {
 
 // $XDG_DATA_HOME/com.kelvadro.noravel, with the XDG default ($HOME/.local/share) when the
 // variable is unset, empty or relative; nullopt when neither gives an absolute folder.

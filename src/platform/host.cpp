@@ -25,6 +25,7 @@
 #include "core/commands.hpp"
 #include "core/scheduler.hpp"
 #include "core/sounds.hpp"
+#include "platform/app_config.hpp"
 #include "platform/app_paths.hpp"
 #include "platform/autostart.hpp"
 #include "platform/dialogs.hpp"
@@ -39,7 +40,6 @@ namespace noravel {
 
 namespace {
 
-constexpr const char* kProductName = "Noravel";
 constexpr const char* kWindowTitle = "نورافل";
 constexpr int kWindowWidth = 460;
 constexpr int kWindowHeight = 780;
@@ -131,7 +131,9 @@ WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer)
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, kProductName);
-    webkit_application_info_set_version(info, 0, 11, 0);
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(kVersion, "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, major, minor, micro);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), nullptr);
@@ -174,6 +176,7 @@ void create_main_window(GtkApplication* app, bool automation) {
     gtk_widget_set_name(window, "main");
     gtk_window_set_role(GTK_WINDOW(window), "main");
     gtk_window_set_title(GTK_WINDOW(window), kWindowTitle);
+    atk_object_set_description(gtk_widget_get_accessible(window), kDescription);
     gtk_window_set_default_size(GTK_WINDOW(window), kWindowWidth, kWindowHeight);
     GdkGeometry hints{};
     hints.min_width = kMinWidth;
