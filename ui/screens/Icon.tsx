@@ -48,14 +48,14 @@ function gearPath(): string {
   return `M${pts.join("L")}Z`;
 }
 
-// A string of prayer beads: a loop of small beads and a short tassel below.
+// A string of prayer beads: a loop of small beads, one larger bead and a tassel below.
 function beadCircles(): Array<[number, number]> {
   const out: Array<[number, number]> = [];
-  const count = 10;
+  const count = 8;
+  const gap = 1.3; // radians left open at the bottom of the loop
   for (let i = 0; i < count; i++) {
-    // leave the bottom of the loop open where the tassel hangs
-    const a = Math.PI / 2 + 0.55 + (i / (count - 1)) * (Math.PI * 2 - 1.1);
-    out.push([r2(12 + 6.4 * Math.cos(a)), r2(9.6 + 6.4 * Math.sin(a))]);
+    const a = Math.PI / 2 + gap / 2 + (i / (count - 1)) * (Math.PI * 2 - gap);
+    out.push([r2(12 + 6.6 * Math.cos(a)), r2(9 + 6.6 * Math.sin(a))]);
   }
   return out;
 }
@@ -106,10 +106,11 @@ const DRAWINGS: Record<IconName, ReactElement> = {
   beads: (
     <>
       {BEADS.map(([cx, cy], i) => (
-        <circle key={i} cx={cx} cy={cy} r="1.35" />
+        <circle key={i} cx={cx} cy={cy} r="1.15" />
       ))}
-      <path d="M12 16.2v2.6" />
-      <path d="M10.4 21.4l1.6-2.6 1.6 2.6" />
+      <circle cx="12" cy="16.6" r="1.5" />
+      <path d="M12 18.1v1.5" />
+      <path d="M10.5 21.8l1.5-2.2 1.5 2.2" />
     </>
   ),
   search: (
