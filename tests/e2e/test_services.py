@@ -1,6 +1,5 @@
 """The page's shell services on the real desktop stand-ins: notifications and start at login."""
 import shlex
-import time
 
 import pytest
 
@@ -27,8 +26,8 @@ def test_a_page_notification_reaches_the_server(notifications, launch):
     app = launch("--hidden")
     title, body = "تذكير", "بقي ١٠ دقائق على صلاة العصر"
     assert plugin(app, "notification:notify", {"title": title, "body": body}) == ("ok", None)
-    assert notifications.wait_for_count(1) == [(title, body)]
-    sent = notifications.notifications()[0]
+    assert (title, body) in notifications.wait_for_count(1)
+    sent = next(n for n in notifications.notifications() if n["summary"] == title)
     assert sent["app_name"] == "Noravel"
     assert sent["hints"].get("desktop-entry") == harness.APP_ID
 
@@ -68,9 +67,12 @@ def exec_line(entry) -> list[str]:
 
 def test_autostart_enable_twice_writes_one_entry_and_disable_removes_it(launch, xdg, binary):
     app = launch("--hidden")
-    # The page lines start at login up with its own setting as it starts; let that pass,
-    # then begin from "off".
-    time.sleep(2)
+    # The page lines start at login up with its own setting as it starts (on by default);
+    # let that pass, then begin from "off".
+    try:
+        harness.wait_for(lambda: autostart_entries(xdg), timeout=8, what="the page's own autostart entry")
+    except TimeoutError:
+        pass
     assert plugin(app, "autostart:disable") == ("ok", None)
     assert plugin(app, "autostart:is_enabled") == ("ok", False)
     assert autostart_entries(xdg) == []

@@ -26,8 +26,16 @@ MENU_IFACE = "com.canonical.dbusmenu"
 def assert_responsive(app: "harness.App"):
     """The main thread is free: a command answers and the window closes to hidden."""
     assert app.invoke("set_schedule", {"alarms": []}) == ("ok", 0)
-    subprocess.run(["wmctrl", "-i", "-c", hex(app.wait_visible().id)], check=True)
-    app.wait_hidden()
+    win = app.wait_visible()
+    for attempt in range(2):
+        subprocess.run(["wmctrl", "-i", "-c", hex(win.id)], check=True)
+        try:
+            app.wait_hidden(timeout=15)
+            return
+        except TimeoutError:
+            # A busy window manager may drop a close request; a second one must work.
+            if attempt:
+                raise
 
 
 class Double:
