@@ -129,6 +129,10 @@ void PageBridge::install(WebKitUserContentManager* manager) {
 
 void PageBridge::attach(WebKitWebView* view) { view_ = view; }
 
+void PageBridge::set_script_runner(std::function<void(const std::string& script)> runner) {
+    runner_ = std::move(runner);
+}
+
 void PageBridge::handle_message(std::string_view message, std::function<void(std::string envelope)> answer) {
     // Only our own page may reach the host, whatever else the view might show.
     if (!from_own_page(view_)) {
@@ -223,8 +227,12 @@ void PageBridge::flush() {
         if (!ready_) return;
         scripts.swap(pending_);
     }
-    if (!view_) return;
     for (const auto& script : scripts) {
+        if (runner_) {
+            runner_(script);
+            continue;
+        }
+        if (!view_) continue;
         webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                             nullptr, nullptr, nullptr, nullptr);
     }

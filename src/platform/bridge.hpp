@@ -45,6 +45,8 @@ public:
     void install(WebKitUserContentManager* manager);
     // The one view whose page may talk to the host (main thread).
     void attach(WebKitWebView* view);
+    // Where event scripts go instead of the view (main thread; for tests of the delivery order).
+    void set_script_runner(std::function<void(const std::string& script)> runner);
 
     // Any thread. Delivered on the main thread, in order, once the page is ready.
     void emit(const std::string& name, const nlohmann::ordered_json& payload) override;
@@ -62,6 +64,7 @@ private:
 
     CommandRunner commands_;
     WebKitWebView* view_ = nullptr;
+    std::function<void(const std::string&)> runner_;
     std::mutex mutex_;
     std::deque<std::string> pending_;  // scripts to evaluate
     bool ready_ = false;
