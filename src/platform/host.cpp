@@ -222,10 +222,11 @@ std::optional<std::string> setup_host(const std::vector<std::string>& args) {
     h.state = new AppState(std::move(audio_tx));
 
     auto* receiver = new AudioReceiver(std::move(audio_rx));
-    auto* output = new GstAudioOutput();
     try {
-        std::thread([receiver, output, playing = h.state->adhan_playing] {
+        std::thread([receiver, playing = h.state->adhan_playing] {
             name_thread("adhan-audio");
+            // Initialising GStreamer takes a while; doing it here keeps it off the page's start.
+            auto* output = new GstAudioOutput();
             auto& hh = host();
             audio_loop(*receiver, *output, *playing, *hh.bridge, hh.main_window, hh.monotonic_clock,
                        [](const std::string& text) {
@@ -355,6 +356,9 @@ int run_host(int argc, char** argv) {
     g_signal_connect(h.app, "command-line", G_CALLBACK(on_command_line), nullptr);
     g_signal_connect(h.app, "activate", G_CALLBACK(on_activate), nullptr);
 
+    // The window draws the web view in software (no hardware acceleration): skipping GDK's GL
+    // probing keeps the GL driver out of the start-up path. A user's own setting wins.
+    g_setenv("GDK_GL", "disable", FALSE);
     // Registering as the first instance runs GTK's start-up, which aborts without a display;
     // check first so the failure gets our message. A later launch needs no display.
     if (!gtk_init_check(nullptr, nullptr) && !first_instance_running()) {
