@@ -1,5 +1,7 @@
 """The page's shell services on the real desktop stand-ins: notifications and start at login."""
 import shlex
+import subprocess
+import time
 
 import pytest
 
@@ -102,3 +104,57 @@ def test_malformed_dialog_requests_are_refused_without_a_dialog(launch, name, ar
     status, _message = plugin(app, name, args)
     assert status == "error"
     assert len([w for w in app.windows() if w.viewable]) == 1
+
+
+def start_plugin(app: harness.App, name: str, args: dict) -> None:
+    """Calls a shell service without waiting; its answer lands in window.__answer."""
+    app.execute("window.__answer = null;"
+                "window.__NORAVEL__.plugin(arguments[0], arguments[1])"
+                ".then(v => window.__answer = ['ok', v], e => window.__answer = ['error', String(e)]);",
+                name, args)
+
+
+def wait_dialog(app: harness.App, main_id: int) -> harness.Window:
+    return harness.wait_for(lambda: next((w for w in app.windows() if w.viewable and w.id != main_id), None),
+                            timeout=15, what="a dialog window")
+
+
+def wait_answer(app: harness.App):
+    return tuple(harness.wait_for(lambda: app.execute("return window.__answer"), timeout=15, what="the answer"))
+
+
+def test_question_dialog_closed_without_confirming_answers_false(launch):
+    app = launch()
+    main = app.wait_visible()
+    start_plugin(app, "dialog:ask", {"message": "هل تريد إيقاف التنزيل؟", "title": "نورافل", "kind": "warning",
+                                      "okLabel": "نعم", "cancelLabel": "إلغاء"})
+    dialog = wait_dialog(app, main.id)
+    name = subprocess.run(["xdotool", "getwindowname", str(dialog.id)], capture_output=True, text=True).stdout
+    assert name.strip() == "نورافل"
+    subprocess.run(["wmctrl", "-i", "-c", hex(dialog.id)], check=True)
+    assert wait_answer(app) == ("ok", False)
+    assert app.visible_window().id == main.id
+
+
+def test_file_dialog_answers_the_typed_path_or_null_on_cancel(launch, tmp_path):
+    app = launch()
+    main = app.wait_visible()
+    chosen = tmp_path / "my adhan.MP3"
+    chosen.write_bytes(b"ID3")
+    request = {"filterName": "ملفات صوتية", "extensions": ["mp3", "wav", "ogg", "m4a", "flac"]}
+
+    start_plugin(app, "dialog:open", request)
+    dialog = wait_dialog(app, main.id)
+    subprocess.run(["wmctrl", "-i", "-c", hex(dialog.id)], check=True)
+    assert wait_answer(app) == ("ok", None)
+
+    start_plugin(app, "dialog:open", request)
+    dialog = wait_dialog(app, main.id)
+    # Typed as a person would: the location entry, the path, Enter.
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(dialog.id)], check=True)
+    subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "type", "--delay", "20", str(chosen)], check=True)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    assert wait_answer(app) == ("ok", str(chosen))
