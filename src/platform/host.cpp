@@ -356,9 +356,6 @@ int run_host(int argc, char** argv) {
     g_signal_connect(h.app, "command-line", G_CALLBACK(on_command_line), nullptr);
     g_signal_connect(h.app, "activate", G_CALLBACK(on_activate), nullptr);
 
-    // The window draws the web view in software (no hardware acceleration): skipping GDK's GL
-    // probing keeps the GL driver out of the start-up path. A user's own setting wins.
-    g_setenv("GDK_GL", "disable", FALSE);
     // Registering as the first instance runs GTK's start-up, which aborts without a display;
     // check first so the failure gets our message. A later launch needs no display.
     if (!gtk_init_check(nullptr, nullptr) && !first_instance_running()) {
