@@ -100,3 +100,31 @@ def test_tray_tooltip_follows_the_main_screen(tray_host, launch):
         document.querySelector('.back-btn').click();""")
     harness.wait_for(lambda: re.fullmatch(r"نورافل — \S+ \d\d:\d\d \(بعد \d\d:\d\d\)", tray_host.tooltips()[-1]),
                      what="tooltip in Western digits, 24-hour clock")
+
+
+def sound_buttons(app: harness.App) -> list[str]:
+    return app.execute("return [...document.querySelectorAll('.sound-buttons button')]"
+                       ".map(b => b.textContent.trim())")
+
+
+def test_settings_try_and_stop_follow_the_player(launch):
+    app = launch()
+    app.wait_visible()
+    app.execute("document.querySelector('.icon-btn').click()")
+    harness.wait_for(lambda: sound_buttons(app) == ["تجربة الأذان", "تجربة المختصر"], what="try buttons")
+
+    app.execute("document.querySelector('.sound-buttons .btn.secondary').click()")
+    harness.wait_for(lambda: sound_buttons(app) == ["إيقاف"], what="stop button while the short adhan plays")
+    assert app.invoke("is_adhan_playing") == ("ok", True)
+    app.execute("document.querySelector('.sound-buttons button').click()")
+    harness.wait_for(lambda: sound_buttons(app) == ["تجربة الأذان", "تجربة المختصر"], what="try buttons again")
+    assert app.invoke("is_adhan_playing") == ("ok", False)
+
+    # Reopened while the host already plays: the page asks the player and shows stop at once.
+    app.execute("document.querySelector('.sound-buttons .btn').click()")
+    harness.wait_for(lambda: app.invoke("is_adhan_playing") == ("ok", True), what="full adhan playing")
+    app.execute("document.querySelector('.back-btn').click()")
+    app.execute("document.querySelector('.icon-btn').click()")
+    harness.wait_for(lambda: sound_buttons(app) == ["إيقاف"], what="stop button on reopening")
+    assert app.invoke("stop_adhan") == ("ok", None)
+    harness.wait_for(lambda: sound_buttons(app) == ["تجربة الأذان", "تجربة المختصر"], what="end reported by the host")
