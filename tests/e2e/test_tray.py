@@ -65,6 +65,15 @@ def test_left_click_toggles_the_window(tray_host, launch):
     assert (win.width, win.height) == (460, 780)
 
 
+def test_left_click_on_a_minimized_window_restores_it(tray_host, launch):
+    app = launch()
+    win = app.wait_visible()
+    subprocess.run(["xdotool", "windowminimize", str(win.id)], check=True)
+    app.wait_hidden()
+    tray_host.wait_item().call("Activate", 10, 10)
+    assert app.wait_visible().id == win.id
+
+
 @pytest.mark.parametrize("method", ["SecondaryActivate", "ContextMenu"])
 def test_secondary_click_never_toggles(tray_host, launch, method):
     app = launch()
