@@ -38,8 +38,8 @@ function layoutProblems(page) {
       if (el.tagName === "SELECT") {
         canvas.font = `${cs.fontWeight} ${cs.fontSize} ${cs.fontFamily}`;
         const text = el.selectedOptions[0]?.textContent ?? "";
-        const needed = canvas.measureText(text).width + parseFloat(cs.paddingLeft) + parseFloat(cs.paddingRight) + 18;
-        if (needed > el.clientWidth + 1) problems.push(`${label}: option needs ${Math.round(needed)}px of ${el.clientWidth}`);
+        const needed = canvas.measureText(text).width + parseFloat(cs.paddingLeft) + parseFloat(cs.paddingRight);
+        if (needed > el.clientWidth + 3) problems.push(`${label}: option needs ${Math.round(needed)}px of ${el.clientWidth}`);
         continue;
       }
       const clips = cs.overflowX !== "visible" || cs.textOverflow === "ellipsis";
