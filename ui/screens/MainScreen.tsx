@@ -76,13 +76,36 @@ function computeDay(today: CivilDate, place: Place, calc: CalcSettings, hijriAdj
   };
 }
 
+/**
+ * The current time, re-read at every render. While the window is visible the screen
+ * ticks every second; while it is hidden nothing on it can be seen and the tray text
+ * only changes with the minute, so it wakes once a minute instead.
+ */
 function useNow(): number {
-  const [now, setNow] = useState(() => Date.now());
+  const [, setTick] = useState(0);
   useEffect(() => {
-    const id = window.setInterval(() => setNow(Date.now()), 1000);
-    return () => window.clearInterval(id);
+    let id = 0;
+    const schedule = () => {
+      const t = Date.now();
+      const delay = document.hidden ? 60_000 - (t % 60_000) + 20 : 1000 - (t % 1000) + 5;
+      id = window.setTimeout(() => {
+        setTick((n) => n + 1);
+        schedule();
+      }, delay);
+    };
+    const onVisibility = () => {
+      window.clearTimeout(id);
+      setTick((n) => n + 1);
+      schedule();
+    };
+    schedule();
+    document.addEventListener("visibilitychange", onVisibility);
+    return () => {
+      window.clearTimeout(id);
+      document.removeEventListener("visibilitychange", onVisibility);
+    };
   }, []);
-  return now;
+  return Date.now();
 }
 
 function statusAt(now: number, timeline: TimelineEntry[]): PrayerStatus | null {
