@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Every benchmark, one after another (not part of `make test`). Expects a built tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+echo "=== engine: day timetables per second"
+(cd ui && npx vite-node ../bench/engine.bench.ts)
+echo "=== start-up, idle memory and idle CPU"
+bash bench/startup.sh build/bin/noravel
+echo "=== adhan playback"
+bash bench/audio.sh build
