@@ -1,16 +1,8 @@
 import catalogue from "../../data/backgrounds/catalogue.json";
+import type { CreditedWork } from "../state";
 import { SKY_THEME_ORDER, type SkyTheme } from "./sky";
 
-export interface BackgroundPhoto {
-  id: string;
-  title: string;
-  place: string;
-  author: string;
-  license: string;
-  licenseUrl: string;
-  sourceUrl: string;
-  source: string;
-  modifications: string;
+export interface BackgroundPhoto extends CreditedWork {
   themes: SkyTheme[];
   file: string;
   originalName: string;

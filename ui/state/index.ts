@@ -6,7 +6,7 @@ export {
   catalogueSoundRef,
   hasShortVariant,
 } from "./sounds";
-export type { AdhanSound, AdhanSoundCatalogue, AdhanSoundShort, SoundRef } from "./sounds";
+export type { AdhanSound, AdhanSoundCatalogue, AdhanSoundShort, CreditedWork, SoundRef } from "./sounds";
 export {
   FIVE_PRAYERS,
   SETTINGS_KEY,

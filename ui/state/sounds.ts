@@ -15,7 +15,8 @@ export interface AdhanSoundShort {
   modifications: string;
 }
 
-export interface AdhanSound {
+/** What the credits page shows for every recording and picture we ship. */
+export interface CreditedWork {
   id: string;
   title: string;
   place: string;
@@ -25,6 +26,9 @@ export interface AdhanSound {
   sourceUrl: string;
   source: string;
   modifications: string;
+}
+
+export interface AdhanSound extends CreditedWork {
   /** Seconds, one decimal. */
   duration: number;
   hasFajrPhrase: boolean;
