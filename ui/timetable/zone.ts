@@ -2,9 +2,14 @@
 // from the bundled tz database of @js-joda/timezone, never from the web view's own time-zone
 // data (an old system ICU would put, for example, Cairo an hour early every summer).
 
-import { ZoneId, type ZoneRules } from "@js-joda/core";
-import "@js-joda/timezone";
+import { ZoneId, ZoneRulesProvider, type ZoneRules } from "@js-joda/core";
+import "@js-joda/timezone/dist/js-joda-timezone-empty.esm.js";
+import tzdata from "./tzdata.json";
 import { addCivilDays, civilFromDays, daysFromCivil, type CivilDate, type Instant } from "../engine/astronomy";
+
+// Only the catalogue's zones are bundled (scripts/gen-tzdata.mjs); any other name falls
+// back to the machine's zone like an unknown one.
+(ZoneRulesProvider as unknown as { loadTzdbData(data: unknown): void }).loadTzdbData(tzdata);
 
 export { addCivilDays };
 
