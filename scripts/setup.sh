@@ -46,6 +46,13 @@ else
   echo "setup: system packages present"
 fi
 
+# Vite 7 needs Node.js 20.19 or newer; say so plainly instead of failing later in the build.
+node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+if [ "$node_major" -lt 20 ]; then
+  echo "setup: Node.js 20 or newer is needed for the page build (found: $(node --version 2>/dev/null || echo none))" >&2
+  exit 1
+fi
+
 # Page dependencies: reinstall only when the lock file changed since the last install.
 if [ -f ui/package-lock.json ]; then
   stamp=ui/node_modules/.setup-stamp
