@@ -7,8 +7,9 @@
 # cut falls in the second long pause after the voice starts.
 # Usage: make-adhan-sounds.sh [source.ogg]   (needs gst-launch-1.0 and python3)
 set -euo pipefail
+# The shared assets folder sits beside the checkout.
+src=$(realpath "${1:-$(dirname "$0")/../../shared/assets/adhan/athan.ogg}")
 cd "$(dirname "$0")/.."
-src=${1:-/work/shared/assets/adhan/athan.ogg}
 dest=data/adhan
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
