@@ -17,7 +17,7 @@ vi.mock("../timetable", async (original) => {
 });
 
 import { settingsStore } from "../state";
-import { buildTimeline, hijriDateFor } from "../timetable";
+import { buildTimeline, computeDayTimes, hijriDateFor } from "../timetable";
 import { MainScreen } from "./MainScreen";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -87,5 +87,21 @@ describe("main screen refresh", () => {
     expect(tooltips.at(-1)).toMatch(/^نورافل — الفجر \d:\d\d ص \(بعد \d\d:\d\d\)$/);
     await act(() => settingsStore.set({ location: null }));
     expect(tooltips.at(-1)).toBe("نورافل — اختر مدينتك");
+  });
+  it("moves on to the following event within a second of the next one's time", async () => {
+    await act(() => settingsStore.set({ location: MAKKAH }));
+    const s = settingsStore.get();
+    const times = computeDayTimes(
+      { year: 2024, month: 3, day: 12 },
+      { coordinates: MAKKAH, settings: s.calc, countryCode: MAKKAH.country, hijriAdjustment: s.hijriAdjustment },
+    );
+    // a moment before fajr, with the sub-second part the clock may have
+    vi.setSystemTime(times.fajr - 1700);
+    await tick(1000);
+    const name = () => document.querySelector(".next-name")!.textContent;
+    expect(name()).toBe("الفجر");
+    await tick(1000);
+    expect(name()).toBe("الشروق");
+    expect(document.querySelector(".time-row.current")!.getAttribute("data-event")).toBe("fajr");
   });
 });

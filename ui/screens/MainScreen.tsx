@@ -77,25 +77,32 @@ function computeDay(today: CivilDate, place: Place, calc: CalcSettings, hijriAdj
 }
 
 /**
- * The current time, re-read at every render. While the window is visible the screen
- * ticks every second; while it is hidden nothing on it can be seen and the tray text
- * only changes with the minute, so it wakes once a minute instead.
+ * The current time, re-read at every render; the component renders again when the time
+ * crosses a multiple of `granularityMs` or passes `deadline` (when given). The clock is
+ * looked at every second while the window is visible and once a minute while it is
+ * hidden (nothing on screen can be seen then, and the tray text only changes with the minute).
  */
-function useNow(): number {
-  const [, setTick] = useState(0);
+function useClock(granularityMs: number, deadline?: { readonly current: number | undefined }): number {
+  const step = () => {
+    const t = Date.now();
+    const d = deadline?.current;
+    return `${Math.floor(t / granularityMs)}|${d !== undefined && t >= d}`;
+  };
+  const [, setStep] = useState(step);
   useEffect(() => {
     let id = 0;
+    const look = () => setStep(step());
     const schedule = () => {
       const t = Date.now();
       const delay = document.hidden ? 60_000 - (t % 60_000) + 20 : 1000 - (t % 1000) + 5;
       id = window.setTimeout(() => {
-        setTick((n) => n + 1);
+        look();
         schedule();
       }, delay);
     };
     const onVisibility = () => {
       window.clearTimeout(id);
-      setTick((n) => n + 1);
+      look();
       schedule();
     };
     schedule();
@@ -104,8 +111,19 @@ function useNow(): number {
       window.clearTimeout(id);
       document.removeEventListener("visibilitychange", onVisibility);
     };
-  }, []);
+  }, [granularityMs]);
   return Date.now();
+}
+
+/** The only part of the screen that changes every second. */
+function Countdown({ target, numerals, highlight }: { target: number; numerals: string; highlight: string }) {
+  const now = useClock(1000);
+  return (
+    <div className="countdown" style={{ borderColor: highlight }}>
+      <span>بعد</span>
+      <span className="digits">{formatCountdown(Math.max(0, target - now), numerals)}</span>
+    </div>
+  );
 }
 
 function statusAt(now: number, timeline: TimelineEntry[]): PrayerStatus | null {
@@ -149,7 +167,10 @@ function SkyBackdrop({ background }: { background: string }) {
 
 export function MainScreen({ nav }: { nav: Nav }) {
   const settings = useStore(settingsStore);
-  const now = useNow();
+  // Apart from the countdown, the screen changes when the next event is reached and at
+  // the zone's midnight (a minute boundary); the tray text changes with the minute.
+  const nextDeadline = useRef<number | undefined>(undefined);
+  const now = useClock(60_000, nextDeadline);
   const { location, calc, hijriAdjustment, numerals, clock } = settings;
   const place: Place = location ?? DEFAULT_PLACE;
   const today = zonedCivilDate(now, place.timeZone);
@@ -169,6 +190,7 @@ export function MainScreen({ nav }: { nav: Nav }) {
   const display = { timeZone: place.timeZone, numerals, clock };
 
   const next = status?.next ?? null;
+  nextDeadline.current = next?.time;
   const currentEvent = status && sameCivilDate(status.current.date, d.today) ? status.current.event : null;
 
   // The tray follows the screen: on first show, each minute, and when the next event or city changes.
@@ -213,10 +235,7 @@ export function MainScreen({ nav }: { nav: Nav }) {
                 <div className="next-label">{next.event === "sunrise" ? "الوقت القادم" : "الصلاة القادمة"}</div>
                 <div className="next-name">{prayerDisplayName(next.event, civilWeekday(next.date))}</div>
                 <div className="next-time">{formatClock(next.time, display)}</div>
-                <div className="countdown" style={{ borderColor: colours.highlight }}>
-                  <span>بعد</span>
-                  <span className="digits">{formatCountdown(Math.max(0, next.time - now), numerals)}</span>
-                </div>
+                <Countdown target={next.time} numerals={numerals} highlight={colours.highlight} />
               </div>
             )}
             <div className={photo ? "times-card over-photo" : "times-card"}>
