@@ -64,6 +64,22 @@ def env_with_fresh_folders(base: Path) -> dict:
     return env
 
 
+# The usual state of an installed app: a city is chosen, so the countdown runs.
+CHOOSE_CITY = """localStorage.setItem('noravel-desktop-settings', JSON.stringify({location: {
+  cityId: 'makkah', name: 'مكة المكرمة', latitude: 21.4225, longitude: 39.8262,
+  country: 'SA', timeZone: 'Asia/Riyadh'}}));"""
+
+
+def choose_city(env) -> None:
+    app = harness.App([], env)
+    try:
+        harness.wait_for(lambda: app.execute("return document.readyState === 'complete'"),
+                         timeout=20, what="page load")
+        app.execute(CHOOSE_CITY)
+    finally:
+        app.close()
+
+
 def ready_seconds(env) -> float:
     app = harness.App([], env)
     try:
@@ -95,7 +111,7 @@ def idle(env, args) -> tuple[float, float]:
 def main():
     with tempfile.TemporaryDirectory(prefix="noravel-bench-") as tmp:
         env = env_with_fresh_folders(Path(tmp))
-        ready_seconds(env)  # first start creates the storage folders; not counted
+        choose_city(env)  # first start creates the storage folders; not counted
         runs = [ready_seconds(env) for _ in range(5)]
         print(f"start → page ready: median {statistics.median(runs):.3f} s "
               f"(runs: {', '.join(f'{r:.3f}' for r in runs)})")
