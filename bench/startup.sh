@@ -15,14 +15,7 @@ pids=()
 work=$(mktemp -d /tmp/noravel-bench.XXXXXX)
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  exec 3>&-
-  export DISPLAY=":$(head -n1 "$work/display")"
-  openbox --sm-disable >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 0.5
+  source scripts/virtual-display.sh
+  start_virtual_display "$work"
 fi
 /usr/bin/python3 bench/startup.py

@@ -11,5 +11,5 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$APP" "$@"
 fi
 
-echo "run: no display found; starting a virtual display (Xvfb :99) and a private D-Bus session"
+echo "run: no display found; starting a virtual display (Xvfb) and a private D-Bus session"
 exec dbus-run-session -- bash scripts/run-headless.sh "$APP" "$@"

@@ -20,23 +20,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Let the server pick a free display number.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-exec 3>&-
-export DISPLAY=":$(head -n1 "$work/display")"
+source scripts/virtual-display.sh
+start_virtual_display "$work"
 
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 export NORAVEL_AUDIO_SINK="fakesink sync=true"
 # No accessibility bus helpers: they would outlive the app between tests.
 export NO_AT_BRIDGE=1
-
-# Focus, minimize and close requests need a window manager.
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
 
 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/e2e "$@"
