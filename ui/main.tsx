@@ -1,3 +1,3 @@
-import { bootstrapUi } from "./screens";
+import { bootstrapUi } from "./app";
 
 bootstrapUi();

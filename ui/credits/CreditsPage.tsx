@@ -1,9 +1,9 @@
 import { CITY_DATA_CREDIT } from "../places";
 import { ADHAN_SOUND_CATALOGUE, settingsStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
-import type { Nav } from "./nav";
-import { Page } from "./Page";
-import { BACKGROUND_PHOTOS, OWN_PHOTO_SOURCE, isOwnPhoto } from "./photos";
+import type { Nav } from "../widgets/nav";
+import { Page } from "../widgets/Page";
+import { BACKGROUND_PHOTOS, OWN_PHOTO_SOURCE, isOwnPhoto } from "../times/photos";
 
 export interface CreditRow {
   title: string;

@@ -3,8 +3,8 @@ import { renderToStaticMarkup } from "react-dom/server";
 import { ADHAN_SOUND_CATALOGUE } from "../state";
 import { ICON_NAMES, Icon } from "./Icon";
 import { popPage, pushPage } from "./nav";
-import { reminderLabel } from "./choices";
-import { FAJR_PHRASE_MARK, fileNameOf, soundChoice, soundOptions } from "./SoundPicker";
+import { reminderLabel } from "../settings/choices";
+import { FAJR_PHRASE_MARK, fileNameOf, soundChoice, soundOptions } from "../settings/SoundPicker";
 import { stepperText } from "./Stepper";
 
 describe("stepperText", () => {

@@ -1,9 +1,9 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { COUNTRY_NAMES, searchCities, type City } from "../places";
+import { COUNTRY_NAMES, searchCities, type City } from "./";
 import { locationFromCity, settingsStore, useStore } from "../state";
-import { Icon } from "./Icon";
-import type { Nav } from "./nav";
-import { Page } from "./Page";
+import { Icon } from "../widgets/Icon";
+import type { Nav } from "../widgets/nav";
+import { Page } from "../widgets/Page";
 
 export function CityPicker({ nav }: { nav: Nav }) {
   const { location } = useStore(settingsStore);

@@ -1,7 +1,7 @@
 import { createRoot } from "react-dom/client";
 import { startScheduleSync } from "../alerts";
 import { ensureNotificationPermission, markPageReady } from "../bridge";
-import { listenAdhanEvents } from "./AdhanOverlay";
+import { listenAdhanEvents } from "../alerts/AdhanOverlay";
 import { AppShell } from "./AppShell";
 import { loadFonts } from "./fonts";
 import "./styles.css";

@@ -1,11 +1,11 @@
 import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from "react";
-import { AdhanOverlay } from "./AdhanOverlay";
-import { CityPicker } from "./CityPicker";
-import { CreditsPage } from "./CreditsPage";
-import { Icon, type IconName } from "./Icon";
-import { MainScreen } from "./MainScreen";
-import { popPage, pushPage, type Nav, type PageId } from "./nav";
-import { SettingsScreen } from "./SettingsScreen";
+import { AdhanOverlay } from "../alerts/AdhanOverlay";
+import { CityPicker } from "../places/CityPicker";
+import { CreditsPage } from "../credits/CreditsPage";
+import { Icon, type IconName } from "../widgets/Icon";
+import { MainScreen } from "../times/MainScreen";
+import { popPage, pushPage, type Nav, type PageId } from "../widgets/nav";
+import { SettingsScreen } from "../settings/SettingsScreen";
 
 export type TabId = "times" | "quran" | "azkar";
 

@@ -12,12 +12,12 @@ import {
   type Settings,
 } from "../state";
 import { PRAYER_KEYS, PRAYER_NAMES, toNumerals, type PrayerKey } from "../timetable";
-import { Icon } from "./Icon";
-import type { Nav } from "./nav";
-import { Page } from "./Page";
+import { Icon } from "../widgets/Icon";
+import type { Nav } from "../widgets/nav";
+import { Page } from "../widgets/Page";
 import { SoundPicker } from "./SoundPicker";
 import { ALERT_MODES, REMINDER_CHOICES, reminderLabel } from "./choices";
-import { Stepper } from "./Stepper";
+import { Stepper } from "../widgets/Stepper";
 
 /** The desktop's name in the start-at-login label. */
 function systemName(): string {

@@ -22,11 +22,11 @@ import {
   type PrayerStatus,
   type TimelineEntry,
 } from "../timetable";
-import { Icon } from "./Icon";
-import type { Nav } from "./nav";
+import { Icon } from "../widgets/Icon";
+import type { Nav } from "../widgets/nav";
 import { BACKGROUND_PHOTOS, choosePhoto, isOwnPhoto, type BackgroundPhoto } from "./photos";
 import { DEFAULT_PLACE, SKY_THEMES, skyBackground, type SkyTheme } from "./sky";
-import { trayTooltipText } from "./tray";
+import { trayTooltipText } from "../alerts/tray";
 
 type Place = Location;
 
