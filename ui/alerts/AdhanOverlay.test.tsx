@@ -16,6 +16,7 @@ vi.mock("../bridge", () => ({
   },
   stopAdhan: host.stopAdhan,
   releaseAlwaysOnTop: host.releaseAlwaysOnTop,
+  warnFailure: () => () => undefined,
 }));
 
 import { AdhanOverlay, listenAdhanEvents } from "./AdhanOverlay";
@@ -71,5 +72,31 @@ describe("adhan overlay", () => {
   it("ignores Esc when no adhan plays", async () => {
     await esc();
     expect(host.stopAdhan).not.toHaveBeenCalled();
+  });
+
+  it("names the chosen file that failed when the built-in adhan plays instead", async () => {
+    await emit("adhan", { ...alarm, soundFailed: "my-adhan.mp3", silent: false });
+    expect(dialog()).toBeNull();
+    await emit("adhan-state", true);
+    expect(dialog()?.textContent).toContain("تعذّر تشغيل الملف «my-adhan.mp3»، فشُغّل الأذان المدمج.");
+  });
+
+  it.each([
+    ["Esc", () => esc()],
+    ["the stop button", () => act(() => (dialog()!.querySelector("button") as HTMLButtonElement).click())],
+  ])("opens without a playing state when nothing plays, and %s closes it locally", async (_name, close) => {
+    await emit("adhan", { ...alarm, soundFailed: "broken.mp3", silent: true });
+    expect(dialog()?.textContent).toContain("تعذّر تشغيل الملف «broken.mp3» ولم يُشغَّل أي صوت.");
+    expect(document.activeElement?.textContent).toBe("إيقاف الأذان");
+    await close();
+    expect(dialog()).toBeNull();
+    expect(host.stopAdhan).not.toHaveBeenCalled();
+    expect(host.releaseAlwaysOnTop).toHaveBeenCalledTimes(1);
+  });
+
+  it("says nothing about the sound when it played", async () => {
+    await emit("adhan", alarm);
+    await emit("adhan-state", true);
+    expect(dialog()?.textContent).not.toContain("تعذّر");
   });
 });

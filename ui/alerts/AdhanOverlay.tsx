@@ -1,9 +1,11 @@
 import { useEffect, useRef } from "react";
-import { listenEvent, releaseAlwaysOnTop, stopAdhan, type HostAlarm } from "../bridge";
+import { listenEvent, releaseAlwaysOnTop, stopAdhan, warnFailure, type HostAdhan } from "../bridge";
 import { MemoryStore, useStore } from "../state";
+import { soundFailureSentence } from "./soundFailure";
+import "./adhanNotices.css";
 
 interface OverlayState {
-  payload: HostAlarm | null;
+  payload: HostAdhan | null;
   playing: boolean;
 }
 
@@ -16,37 +18,42 @@ let subscribed: Promise<void> | null = null;
 export function listenAdhanEvents(): Promise<void> {
   if (!subscribed) {
     subscribed = Promise.all([
-      listenEvent<HostAlarm>("adhan", (payload) => {
+      listenEvent<HostAdhan>("adhan", (payload) => {
         overlayStore.set({ payload: payload && typeof payload === "object" ? payload : null });
       }),
       listenEvent<boolean>("adhan-state", (playing) => {
         if (playing === true) {
           overlayStore.set({ playing: true });
         } else {
-          overlayStore.set({ payload: null, playing: false });
-          releaseAlwaysOnTop().catch(() => undefined);
+          close();
         }
       }),
-    ]).then(
-      () => undefined,
-      () => undefined,
-    );
+    ]).then(() => undefined, warnFailure("listening for adhan events"));
   }
   return subscribed;
 }
 
+function close(): void {
+  overlayStore.set({ payload: null, playing: false });
+  releaseAlwaysOnTop().catch(warnFailure("release_always_on_top"));
+}
+
+/** Nothing plays when the payload says `silent`: the host sends no end, so the overlay closes itself. */
+const isSilent = (payload: HostAdhan | null) => payload?.silent === true;
+
 function stop(): void {
-  stopAdhan().catch(() => undefined);
+  if (isSilent(overlayStore.get().payload)) close();
+  else stopAdhan().catch(warnFailure("stop_adhan"));
 }
 
 export function AdhanOverlay() {
   const { payload, playing } = useStore(overlayStore);
   const button = useRef<HTMLButtonElement>(null);
-  const shown = playing && payload !== null;
+  const shown = payload !== null && (playing || isSilent(payload));
 
-  // Esc stops the adhan from anywhere in the window, but only while it plays.
+  // Esc stops the adhan from anywhere in the window, but only while the overlay is up.
   useEffect(() => {
-    if (!playing) return;
+    if (!shown) return;
     const onKey = (e: KeyboardEvent) => {
       if (e.key === "Escape") {
         e.preventDefault();
@@ -55,7 +62,7 @@ export function AdhanOverlay() {
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [playing]);
+  }, [shown]);
 
   useEffect(() => {
     if (shown) button.current?.focus();
@@ -75,6 +82,11 @@ export function AdhanOverlay() {
       </div>
       <h2 id="adhan-title">{payload.title}</h2>
       <p id="adhan-body">{payload.body}</p>
+      {payload.soundFailed && (
+        <p className="sound-failed" role="status">
+          {soundFailureSentence(payload.soundFailed, isSilent(payload))}
+        </p>
+      )}
       <button ref={button} type="button" className="btn" onClick={stop} autoFocus>
         إيقاف الأذان
       </button>

@@ -9,3 +9,4 @@ export {
   syncSchedule,
 } from "./sync";
 export type { ScheduleSync, SyncDeps, SyncHost } from "./sync";
+export { soundFailureSentence } from "./soundFailure";

@@ -1,4 +1,4 @@
-import { setTrayTooltip } from "../bridge";
+import { setTrayTooltip, warnFailure } from "../bridge";
 import { PRAYER_NAMES, formatClock, formatCountdown, type PrayerKey } from "../timetable";
 
 export interface TooltipEvent {
@@ -27,5 +27,5 @@ export function tooltipLine(next: TooltipEvent | null, now: number, settings: To
 
 /** Sends the tooltip for the next event to the host; a failing call changes nothing. */
 export function trayTooltipText(next: TooltipEvent | null, now: number, settings: TooltipSettings): void {
-  setTrayTooltip(tooltipLine(next, now, settings)).catch(() => undefined);
+  setTrayTooltip(tooltipLine(next, now, settings)).catch(warnFailure("set_tray_tooltip"));
 }

@@ -1,6 +1,6 @@
 import { createRoot } from "react-dom/client";
 import { startScheduleSync } from "../alerts";
-import { ensureNotificationPermission, markPageReady } from "../bridge";
+import { ensureNotificationPermission, markPageReady, startPageLog, warnFailure } from "../bridge";
 import { listenAdhanEvents } from "../alerts/AdhanOverlay";
 import { AppShell } from "./AppShell";
 import { loadFonts } from "./fonts";
@@ -12,13 +12,16 @@ let started = false;
 export function bootstrapUi(): void {
   if (started) return;
   started = true;
+  // First, so that whatever fails during start-up reaches the host's log.
+  startPageLog();
   void loadFonts();
   try {
     startScheduleSync();
-  } catch {
-    // the sync reports and retries on its own; the screens still draw
+  } catch (error) {
+    // the sync retries on its own; the screens still draw
+    warnFailure("starting the schedule sync")(error);
   }
-  ensureNotificationPermission().catch(() => undefined);
+  ensureNotificationPermission().catch(warnFailure("notification permission"));
   const root = document.getElementById("root");
   if (!root) return;
   // Host events held back until now are delivered once the overlay listens.

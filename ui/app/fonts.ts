@@ -53,9 +53,10 @@ export function loadFonts(files: readonly FontFile[] = FONT_FILES): Promise<void
         (loaded) => {
           document.fonts.add(loaded);
         },
-        () => undefined,
+        (error) => console.warn(`font ${file.url} failed to load:`, error),
       );
-    } catch {
+    } catch (error) {
+      console.warn(`font ${file.url} could not be set up:`, error);
       return Promise.resolve();
     }
   });

@@ -1,1 +1,2 @@
 export * from "./shell";
+export { installPageLog, startPageLog } from "./pageLog";

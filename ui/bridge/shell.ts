@@ -20,7 +20,7 @@ declare global {
   }
 }
 
-export type HostEvent = "adhan" | "adhan-state" | "recitation-progress";
+export type HostEvent = "adhan" | "adhan-state" | "adhan-sound-error" | "recitation-progress";
 
 /** Alarm record as the host decodes it (see the alerts builder for the values per kind). */
 export interface HostAlarm {
@@ -32,6 +32,21 @@ export interface HostAlarm {
   body: string;
   sound?: string | null;
   url?: string | null;
+}
+
+/** The `adhan` event's payload: the alarm, plus what went wrong when its chosen sound failed. */
+export interface HostAdhan extends HostAlarm {
+  /** Base name of the chosen file that could not be played. */
+  soundFailed?: string;
+  /** True when nothing at all plays. */
+  silent?: boolean;
+}
+
+/** Payload of `adhan-sound-error`: a Play's chosen sound failed to start. */
+export interface AdhanSoundError {
+  file: string;
+  /** True when nothing at all plays (the built-in sound failed as well). */
+  silent: boolean;
 }
 
 // Decided once, when this module loads: the host injects the bridge before page scripts run.
@@ -78,6 +93,22 @@ export const stopAdhan = () => invokeCommand<null>("stop_adhan");
 export const isAdhanPlaying = () => invokeCommand<boolean>("is_adhan_playing");
 export const setTrayTooltip = (text: string) => invokeCommand<null>("set_tray_tooltip", { text });
 export const releaseAlwaysOnTop = () => invokeCommand<null>("release_always_on_top");
+export const logMessage = (level: "warning" | "error", message: string) =>
+  invokeCommand<null>("log_message", { level, message });
+
+/** Calls `handler` whenever a Play's chosen sound failed to start (malformed payloads are dropped). */
+export function listenAdhanSoundError(handler: (error: AdhanSoundError) => void): Promise<() => void> {
+  return listenEvent<unknown>("adhan-sound-error", (payload) => {
+    const p = payload as Partial<AdhanSoundError> | null;
+    if (p && typeof p === "object" && typeof p.file === "string") handler({ file: p.file, silent: p.silent === true });
+    else console.warn("adhan-sound-error with an unexpected payload", payload);
+  });
+}
+
+/** A rejection handler that leaves a trace of what failed and otherwise carries on. */
+export function warnFailure(what: string): (error: unknown) => void {
+  return (error) => console.warn(`${what} failed:`, error);
+}
 
 /** Brings start at login in line with `enabled`, touching the service only when it differs. */
 export async function setAutostart(enabled: boolean): Promise<void> {

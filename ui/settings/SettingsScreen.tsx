@@ -1,6 +1,6 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { resolveSound } from "../alerts";
-import { isAdhanPlaying, isMacPlatform, listenEvent, playAdhan, stopAdhan, trayPlacementLabel } from "../bridge";
+import { isAdhanPlaying, isMacPlatform, listenEvent, stopAdhan, trayPlacementLabel, warnFailure } from "../bridge";
 import { CALCULATION_METHODS, defaultMethodForCountry, type CalcSettings } from "../engine";
 import {
   FIVE_PRAYERS,
@@ -16,6 +16,7 @@ import { Icon } from "../widgets/Icon";
 import type { Nav } from "../widgets/nav";
 import { Page } from "../widgets/Page";
 import { SoundPicker } from "./SoundPicker";
+import { useSoundTry } from "./useSoundTry";
 import { ALERT_MODES, REMINDER_CHOICES, reminderLabel } from "./choices";
 import { Stepper } from "../widgets/Stepper";
 
@@ -81,7 +82,7 @@ function useAdhanPlaying(): boolean {
     let live = true;
     isAdhanPlaying().then(
       (v) => live && setPlaying(v === true),
-      () => undefined,
+      warnFailure("is_adhan_playing"),
     );
     const unlisten = listenEvent<boolean>("adhan-state", (v) => live && setPlaying(v === true));
     return () => {
@@ -92,11 +93,10 @@ function useAdhanPlaying(): boolean {
   return playing;
 }
 
-const play = (sound: string | null) => playAdhan(sound).catch(() => undefined);
-
 export function SettingsScreen({ nav }: { nav: Nav }) {
   const s: Settings = useStore(settingsStore);
   const playing = useAdhanPlaying();
+  const { tryPlay: play, failure: soundFailure } = useSoundTry();
   const { alerts, calc, numerals } = s;
   const mac = isMacPlatform();
   const autoName = CALCULATION_METHODS[defaultMethodForCountry(s.location?.country)].name;
@@ -186,24 +186,29 @@ export function SettingsScreen({ nav }: { nav: Nav }) {
         </Row>
         <div className="sound-buttons">
           {playing ? (
-            <button type="button" className="btn" onClick={() => void stopAdhan().catch(() => undefined)}>
+            <button type="button" className="btn" onClick={() => void stopAdhan().catch(warnFailure("stop_adhan"))}>
               <Icon name="stop" size={18} /> إيقاف
             </button>
           ) : (
             <>
-              <button type="button" className="btn" onClick={() => void play(resolveSound(alerts.adhanSound, "full"))}>
+              <button type="button" className="btn" onClick={() => play(resolveSound(alerts.adhanSound, "full"))}>
                 <Icon name="play" size={18} /> تجربة الأذان
               </button>
               <button
                 type="button"
                 className="btn secondary"
-                onClick={() => void play(resolveSound(alerts.shortSound ?? alerts.adhanSound, "short"))}
+                onClick={() => play(resolveSound(alerts.shortSound ?? alerts.adhanSound, "short"))}
               >
                 <Icon name="play" size={18} /> تجربة المختصر
               </button>
             </>
           )}
         </div>
+        {soundFailure && (
+          <p className="sound-error" role="status">
+            {soundFailure}
+          </p>
+        )}
       </div>
 
       <h2 className="section-title">التشغيل</h2>

@@ -1,5 +1,5 @@
 import { useRef } from "react";
-import { pickAudioFile } from "../bridge";
+import { pickAudioFile, warnFailure } from "../bridge";
 import { ADHAN_SOUND_CATALOGUE, catalogueSoundRef, type SoundRef } from "../state";
 
 export const FAJR_PHRASE_MARK = " (فيه الصلاة خير من النوم)";
@@ -64,7 +64,7 @@ export function SoundPicker({
       const ref = catalogueSoundRef(choice.slice("bundled:".length));
       if (ref) onChange(ref);
     } else if (choice === "pick") {
-      const path = await pickAudioFile().catch(() => null);
+      const path = await pickAudioFile().catch((error) => (warnFailure("file dialog")(error), null));
       if (path) {
         onChange({ kind: "file", uri: path, name: fileNameOf(path) });
       } else if (select.current) {

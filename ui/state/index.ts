@@ -14,9 +14,9 @@ export {
   defaultAlertSettings,
   defaultSettings,
   locationFromCity,
-  mergeStoredSettings,
   settingsStore,
 } from "./settings";
+export { mergeStoredSettings } from "./settingsValidation";
 export type { AlertSettings, FivePrayer, Location, PrayerAlert, PrayerMode, Settings } from "./settings";
 export {
   AZKAR_KEY,

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   ADHAN_SOUND_CATALOGUE,
   AZKAR_KEY,
@@ -79,10 +79,18 @@ describe("loading stored settings", () => {
     expect(load(text).store.get()).toEqual(defaultSettings());
   });
 
-  it("merges stored prayers into the defaults, a stored prayer replacing its default whole", () => {
+  it.each(["{not json", "null", "[]"])("says on the console that %j is unusable", (text) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    load(text);
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(String(warn.mock.calls[0][0])).toContain(SETTINGS_KEY);
+    warn.mockRestore();
+  });
+
+  it("merges stored prayers into the defaults, a field missing from a stored prayer taking its default", () => {
     const s = load('{"alerts":{"prayers":{"fajr":{"mode":"off"}}}}').store.get();
     expect(s.alerts.prayers).toEqual({
-      fajr: { mode: "off" },
+      fajr: { mode: "off", reminderMinutes: 0 },
       dhuhr: { mode: "adhan", reminderMinutes: 0 },
       asr: { mode: "adhan", reminderMinutes: 0 },
       maghrib: { mode: "adhan", reminderMinutes: 0 },
@@ -103,12 +111,13 @@ describe("loading stored settings", () => {
   });
 
   it("takes a stored location and sound as stored, without merging", () => {
+    const place = { cityId: "x", name: "س", latitude: 1.5, longitude: -2, country: "EG", timeZone: "Africa/Cairo", extra: 1 };
     const stored = {
-      location: { cityId: "x", name: "س" },
+      location: place,
       alerts: { adhanSound: { kind: "file", uri: "/a.mp3" }, fajrSound: null },
     };
     const s = load(JSON.stringify(stored)).store.get();
-    expect(s.location).toEqual({ cityId: "x", name: "س" });
+    expect(s.location).toEqual(place);
     expect(s.alerts.adhanSound).toEqual({ kind: "file", uri: "/a.mp3" });
     expect(s.alerts.fajrSound).toBeNull();
   });
@@ -146,6 +155,83 @@ describe("loading stored settings", () => {
     const { store, storage } = load('{"volume":0.3}');
     storage.items.set(SETTINGS_KEY, '{"volume":0.7}');
     expect(store.get().volume).toBe(0.3);
+  });
+});
+
+describe("wrongly typed stored settings", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  const place = { cityId: "makkah", name: "مكة المكرمة", latitude: 21.4225, longitude: 39.8262, country: "SA", timeZone: "Asia/Riyadh" };
+  // Every case also stores a valid place and two valid fields, which must survive.
+  const valid = { location: place, numerals: "latn", showPhotos: false };
+
+  it.each<[string, Record<string, unknown>, string[]]>([
+    ["volume as text", { volume: "loud" }, ["volume"]],
+    ["volume null", { volume: null }, ["volume"]],
+    ["volume 1e308", { volume: 1e308 }, ["volume"]],
+    ["volume below the range", { volume: 0 }, ["volume"]],
+    ["showWindowOnAdhan as text", { showWindowOnAdhan: "yes" }, ["showWindowOnAdhan"]],
+    ["autostart as a number", { autostart: 1 }, ["autostart"]],
+    ["clock and hijri adjustment out of range", { clock: "36h", hijriAdjustment: 7 }, ["clock", "hijriAdjustment"]],
+    [
+      "alerts entries of the wrong shape",
+      {
+        alerts: {
+          enabled: "true",
+          prayers: { fajr: "adhan", asr: { mode: "loud", reminderMinutes: 15 }, isha: { mode: "short", reminderMinutes: -5 } },
+          adhanSound: { kind: "file" },
+          fajrSound: 3,
+          sunrise: true,
+        },
+      },
+      ["alerts.enabled", "alerts.prayers.fajr", "alerts.prayers.asr.mode", "alerts.prayers.isha.reminderMinutes", "alerts.adhanSound", "alerts.fajrSound"],
+    ],
+    ["calc fields of the wrong type", { calc: { madhab: 2, adjustments: { isha: "5", fajr: 2.5, dhuhr: 3 } } }, ["calc.madhab", "calc.adjustments.isha", "calc.adjustments.fajr"]],
+  ])("%s: those fields take their defaults, the rest is kept", (_name, bad, paths) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const s = load(JSON.stringify({ ...valid, ...bad })).store.get() as unknown as Record<string, any>;
+    const defaults = defaultSettings() as unknown as Record<string, any>;
+    expect(s.location).toEqual(place);
+    expect(s.numerals).toBe("latn");
+    expect(s.showPhotos).toBe(false);
+    for (const path of paths) {
+      const [top, ...rest] = path.split(".");
+      const at = (r: Record<string, any>) => rest.reduce((v, k) => v[k], r[top]);
+      expect(at(s), path).toEqual(at(defaults));
+      expect(warn.mock.calls.some(([m]) => String(m).includes(`settings.${path} `)), path).toBe(true);
+    }
+    expect(warn).toHaveBeenCalledTimes(paths.length);
+  });
+
+  it("keeps the valid parts of a partly wrong alerts record", () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const s = load(
+      JSON.stringify({ alerts: { enabled: "true", sunrise: true, prayers: { asr: { mode: "loud", reminderMinutes: 15 } } }, calc: { adjustments: { dhuhr: 3 } } }),
+    ).store.get();
+    expect(s.alerts.enabled).toBe(true);
+    expect(s.alerts.sunrise).toBe(true);
+    expect(s.alerts.prayers.asr).toEqual({ mode: "adhan", reminderMinutes: 15 });
+    expect(s.calc.adjustments.dhuhr).toBe(3);
+  });
+
+  it.each([
+    ["not a record", "Makkah"],
+    ["without coordinates", { cityId: "x", name: "س", country: "SA", timeZone: "Asia/Riyadh" }],
+    ["latitude as text", { ...place, latitude: "21.4" }],
+    ["no time zone", { ...place, timeZone: "" }],
+  ])("a location %s falls back to none, keeping the other fields", (_name, location) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const s = load(JSON.stringify({ location, volume: 0.3 })).store.get();
+    expect(s.location).toBeNull();
+    expect(s.volume).toBe(0.3);
+    expect(warn).toHaveBeenCalledTimes(1);
+  });
+
+  it("loads a valid stored record without a word", () => {
+    const warn = vi.spyOn(console, "warn");
+    const stored = { ...defaultSettings(), location: place, volume: 0.1, hijriAdjustment: -2, clock: "24h" };
+    expect(load(JSON.stringify(stored)).store.get()).toEqual(stored);
+    expect(warn).not.toHaveBeenCalled();
   });
 });
 

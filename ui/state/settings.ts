@@ -1,6 +1,7 @@
 import { defaultCalcSettings, type CalcSettings } from "../engine";
 import { ADHAN_SOUND_CATALOGUE, catalogueSoundRef, type SoundRef } from "./sounds";
-import { PersistedStore, isRecord, type KeyValueStorage } from "./store";
+import { mergeStoredSettings } from "./settingsValidation";
+import { PersistedStore, type KeyValueStorage } from "./store";
 
 export const SETTINGS_KEY = "noravel-desktop-settings";
 
@@ -93,36 +94,6 @@ export function defaultSettings(): Settings {
     autostart: true,
     showPhotos: true,
   };
-}
-
-// Fields that are not records where records belong keep their defaults.
-function recordOr(value: unknown): Record<string, unknown> {
-  return isRecord(value) ? value : {};
-}
-
-/**
- * Settings written by an older or newer version: missing fields take their defaults at
- * every merged level, unknown fields are kept so they are written back.
- */
-export function mergeStoredSettings(defaults: Settings, stored: Record<string, unknown>): Settings {
-  const calc = recordOr(stored.calc);
-  const alerts = recordOr(stored.alerts);
-  const storedPrayers = recordOr(alerts.prayers);
-  const prayers: Record<string, unknown> = { ...defaults.alerts.prayers };
-  for (const [prayer, alert] of Object.entries(storedPrayers)) {
-    // A stored prayer choice replaces the default whole.
-    if (isRecord(alert)) prayers[prayer] = alert;
-  }
-  return {
-    ...defaults,
-    ...stored,
-    calc: {
-      ...defaults.calc,
-      ...calc,
-      adjustments: { ...defaults.calc.adjustments, ...recordOr(calc.adjustments) },
-    },
-    alerts: { ...defaults.alerts, ...alerts, prayers },
-  } as Settings;
 }
 
 export function createSettingsStore(storage?: KeyValueStorage | null): PersistedStore<Settings> {

@@ -59,8 +59,9 @@ export class MemoryStore<T extends object> implements Store<T> {
 function browserStorage(): KeyValueStorage | null {
   try {
     return (globalThis as { localStorage?: KeyValueStorage }).localStorage ?? null;
-  } catch {
-    return null; // storage disabled by the browser
+  } catch (error) {
+    console.warn("storage is disabled; settings hold for this run only:", error);
+    return null;
   }
 }
 
@@ -92,8 +93,9 @@ export class PersistedStore<T extends object> extends MemoryStore<T> {
   protected override changed(record: T): void {
     try {
       this.storage?.setItem(this.key, JSON.stringify(record));
-    } catch {
+    } catch (error) {
       // Full or unavailable storage: the change holds for this run only.
+      console.warn(`saving ${this.key} failed:`, error);
     }
   }
 }
@@ -108,8 +110,11 @@ function loadRecord<T>(
     const text = storage?.getItem(key);
     if (!text) return defaults;
     const stored: unknown = JSON.parse(text);
-    return isRecord(stored) ? merge(defaults, stored) : defaults;
-  } catch {
+    if (isRecord(stored)) return merge(defaults, stored);
+    console.warn(`stored ${key} is not a record; using the defaults`);
+    return defaults;
+  } catch (error) {
+    console.warn(`stored ${key} could not be read; using the defaults:`, error);
     return defaults;
   }
 }

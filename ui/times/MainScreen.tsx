@@ -58,8 +58,9 @@ function computeDay(today: CivilDate, place: Place, calc: CalcSettings, hijriAdj
   try {
     times = computeDayTimes(today, context);
     timeline = buildTimeline(today, context);
-  } catch {
+  } catch (error) {
     // A stored place the solver cannot use: show the day without times rather than nothing.
+    console.warn("prayer times could not be computed:", error);
     const x = INVALID_INSTANT;
     times = { fajr: x, sunrise: x, dhuhr: x, asr: x, maghrib: x, isha: x };
     timeline = [];
@@ -129,7 +130,8 @@ function Countdown({ target, numerals, highlight }: { target: number; numerals: 
 function statusAt(now: number, timeline: TimelineEntry[]): PrayerStatus | null {
   try {
     return prayerStatus(now, timeline);
-  } catch {
+  } catch (error) {
+    if (timeline.length > 0) console.warn("prayer status failed:", error);
     return null;
   }
 }

@@ -45,7 +45,8 @@ function rulesFor(timeZone: string | null | undefined): ZoneRules {
   if (rules === undefined) {
     try {
       rules = ZoneId.of(timeZone).rules();
-    } catch {
+    } catch (error) {
+      console.warn(`unknown time zone ${timeZone}; using the machine's:`, error);
       rules = null;
     }
     zoneCache.set(timeZone, rules);
