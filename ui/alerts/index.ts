@@ -10,3 +10,7 @@ export {
 } from "./sync";
 export type { ScheduleSync, SyncDeps, SyncHost } from "./sync";
 export { soundFailureSentence } from "./soundFailure";
+export { SyncWarning, SYNC_WARNING_TEXT } from "./SyncWarning";
+export { hostSyncStatus } from "./hostSyncStatus";
+export type { HostSyncStatus } from "./hostSyncStatus";
+export { startTrayTooltip } from "./trayTooltip";

@@ -1,36 +1,45 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CITIES } from "../places";
 import { MemoryStore, defaultSettings, locationFromCity, type Settings } from "../state";
+import type { HostSyncStatus } from "./hostSyncStatus";
 import { createScheduleSync, type Alarm, type SyncHost } from "./index";
 
 const FAJR = Date.UTC(2024, 2, 11, 2, 17); // Makkah, 2024-03-11
 const MIN = 60_000;
+const SYNC_DEBOUNCE = 500;
 
-type Call = ["prefs", number, boolean] | ["schedule", Alarm[]] | ["autostart", boolean];
+type Call = ["prefs", number, boolean] | ["schedule", Alarm[]] | ["autostart", boolean] | ["read-autostart"];
 
 function fakeHost() {
   const calls: Call[] = [];
   const failures: { prefs?: unknown; schedule?: unknown; autostart?: unknown } = {};
+  // The desktop's start-at-login entry as the host reports it; null: no host.
+  const desktop = { entry: true as boolean | null };
   const answer = (kind: keyof typeof failures) =>
     failures[kind] === undefined ? Promise.resolve(null) : Promise.reject(failures[kind]);
   const host: SyncHost = {
     setHostPreferences: (volume, show) => (calls.push(["prefs", volume, show]), answer("prefs")),
     setSchedule: (alarms) => (calls.push(["schedule", alarms]), answer("schedule")),
     setAutostart: (on) => (calls.push(["autostart", on]), answer("autostart")),
+    isAutostartEnabled: () => (calls.push(["read-autostart"]), Promise.resolve(desktop.entry)),
   };
-  return { host, calls, failures };
+  return { host, calls, failures, desktop };
 }
 
 const kinds = (calls: Call[]) => calls.map((c) => c[0]);
 const schedules = (calls: Call[]) => calls.filter((c): c is ["schedule", Alarm[]] => c[0] === "schedule").map((c) => c[1]);
 
-function setup(settings: Partial<Settings> = {}) {
+function setup(settings: Partial<Settings> = {}, { entry = true as boolean | null, storedChoice = true } = {}) {
   const store = new MemoryStore<Settings>({ ...defaultSettings(), location: locationFromCity(CITIES[0]), ...settings });
-  const { host, calls, failures } = fakeHost();
+  const { host, calls, failures, desktop } = fakeHost();
+  desktop.entry = entry;
   const log = vi.fn();
-  const sync = createScheduleSync({ store, host, log });
-  return { store, calls, failures, log, sync };
+  const status = new MemoryStore<HostSyncStatus>({ refused: false });
+  const sync = createScheduleSync({ store, host, log, status, hasStoredAutostart: () => storedChoice });
+  return { store, calls, failures, log, status, sync, desktop };
 }
+
+const hostCalls = (calls: Call[]) => calls.filter((c) => c[0] === "prefs" || c[0] === "schedule");
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -59,12 +68,20 @@ describe("syncSchedule", () => {
     expect(calls).toEqual([["prefs", 0.9, true], ["schedule", []]]);
   });
 
-  it("skips the schedule when the preferences fail, and reports the failure", async () => {
-    const { calls, failures, log, sync } = setup();
-    failures.prefs = "invalid request";
+  it.each([
+    ["preferences", "prefs"],
+    ["schedule", "schedule"],
+  ] as const)("sends the schedule whatever happens to the %s, and warns until a round succeeds", async (_name, failing) => {
+    const { calls, failures, log, status, sync } = setup();
+    failures[failing] = "invalid request";
     await expect(sync.syncSchedule()).resolves.toBeUndefined();
-    expect(kinds(calls)).toEqual(["prefs"]);
-    expect(log).toHaveBeenCalledWith("sync failed", "invalid request");
+    expect(kinds(calls)).toEqual(["prefs", "schedule"]);
+    expect(schedules(calls)[0]).toHaveLength(36);
+    expect(log).toHaveBeenCalledWith(`sync: set_${failing === "prefs" ? "preferences" : "schedule"} failed`, "invalid request");
+    expect(status.get().refused).toBe(true);
+    failures[failing] = undefined;
+    await sync.syncSchedule();
+    expect(status.get().refused).toBe(false);
   });
 
   it("reports a failed schedule and one that cannot be computed on the console", async () => {
@@ -74,7 +91,7 @@ describe("syncSchedule", () => {
     const sync = createScheduleSync({ store, host });
     failures.schedule = "host gone";
     await sync.syncSchedule();
-    expect(consoleError).toHaveBeenCalledWith("sync failed", "host gone");
+    expect(consoleError).toHaveBeenCalledWith("sync: set_schedule failed", "host gone");
 
     failures.schedule = undefined;
     store.set({ calc: null as unknown as Settings["calc"] });
@@ -86,15 +103,42 @@ describe("syncSchedule", () => {
 });
 
 describe("startScheduleSync", () => {
-  it("syncs at once and aligns start at login, only on the first call", async () => {
-    const { calls, sync } = setup({ autostart: false });
+  it("syncs at once and reads start at login, only on the first call", async () => {
+    const { calls, sync } = setup({ autostart: false }, { entry: false });
     sync.startScheduleSync();
     sync.startScheduleSync();
     await vi.advanceTimersByTimeAsync(0);
-    expect(kinds(calls).sort()).toEqual(["autostart", "prefs", "schedule"]);
-    expect(calls).toContainEqual(["autostart", false]);
+    expect(kinds(calls).sort()).toEqual(["prefs", "read-autostart", "schedule"]);
     await vi.advanceTimersByTimeAsync(29 * MIN);
     expect(calls).toHaveLength(3);
+  });
+
+  it.each([
+    // stored choice, entry as the desktop reports it → the switch afterwards, entries written
+    { stored: true, choice: true, entry: false, shows: false, writes: [] },
+    { stored: true, choice: false, entry: true, shows: true, writes: [] },
+    { stored: true, choice: true, entry: true, shows: true, writes: [] },
+    { stored: false, choice: true, entry: false, shows: true, writes: [true] },
+    { stored: false, choice: true, entry: true, shows: true, writes: [] },
+    { stored: true, choice: true, entry: null, shows: true, writes: [] },
+  ])(
+    "takes the desktop's entry as the truth at start (stored $stored, setting $choice, entry $entry)",
+    async ({ stored, choice, entry, shows, writes }) => {
+      const { store, calls, sync } = setup({ autostart: choice }, { entry, storedChoice: stored });
+      sync.startScheduleSync();
+      await vi.advanceTimersByTimeAsync(SYNC_DEBOUNCE + 1);
+      expect(store.get().autostart).toBe(shows);
+      expect(calls.filter((c) => c[0] === "autostart").map((c) => c[1])).toEqual(writes);
+    },
+  );
+
+  it("writes the entry when the user flips the switch, even while the entry is still being read", async () => {
+    const { store, calls, sync } = setup({ autostart: true }, { entry: true });
+    sync.startScheduleSync();
+    store.set({ autostart: false });
+    await vi.advanceTimersByTimeAsync(SYNC_DEBOUNCE + 1);
+    expect(store.get().autostart).toBe(false);
+    expect(calls.filter((c) => c[0] === "autostart")).toEqual([["autostart", false]]);
   });
 
   it("syncs once, 500 ms after the last of a burst of changes", async () => {
@@ -147,30 +191,31 @@ describe("startScheduleSync", () => {
     sync.startScheduleSync();
     await vi.advanceTimersByTimeAsync(0);
     const autostart = () => calls.filter((c) => c[0] === "autostart");
-    expect(autostart()).toEqual([["autostart", true]]);
+    store.set({ autostart: false });
+    store.set({ autostart: true });
+    expect(autostart()).toEqual([["autostart", false], ["autostart", true]]);
     store.set({ volume: 0.3 });
     store.set({ autostart: true });
-    expect(autostart()).toHaveLength(1);
+    expect(autostart()).toHaveLength(2);
     store.set({ autostart: false });
-    expect(autostart()).toEqual([["autostart", true], ["autostart", false]]);
     store.set({ showPhotos: false });
     store.set({ autostart: false });
-    expect(autostart()).toHaveLength(2);
-    store.set({ autostart: true });
     expect(autostart()).toHaveLength(3);
   });
 
-  it("ignores start-at-login errors and keeps syncing after a failed round", async () => {
-    const { store, calls, failures, log, sync } = setup();
+  it("logs start-at-login errors and keeps syncing after a failed round", async () => {
+    const { store, calls, failures, log, status, sync } = setup();
     failures.autostart = new Error("no launch agent");
     failures.prefs = "invalid request";
     sync.startScheduleSync();
     await vi.advanceTimersByTimeAsync(0);
     expect(log).toHaveBeenCalledTimes(1);
+    expect(status.get().refused).toBe(true);
     failures.prefs = undefined;
-    store.set({ volume: 0.2 });
+    store.set({ autostart: false });
     await vi.advanceTimersByTimeAsync(500);
-    expect(schedules(calls)).toHaveLength(1);
-    expect(log).toHaveBeenCalledTimes(1);
+    expect(log).toHaveBeenLastCalledWith("start at login could not be changed", failures.autostart);
+    expect(hostCalls(calls).map((c) => c[0])).toEqual(["prefs", "schedule", "prefs", "schedule"]);
+    expect(status.get().refused).toBe(false);
   });
 });

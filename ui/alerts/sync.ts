@@ -1,6 +1,7 @@
-import { setAutostart, setHostPreferences, setSchedule } from "../bridge";
+import { isAutostartEnabled, setAutostart, setHostPreferences, setSchedule } from "../bridge";
 import { settingsStore, type Settings, type Store } from "../state";
 import { zonedCivilDate } from "../timetable";
+import { hostSyncStatus, type HostSyncStatus } from "./hostSyncStatus";
 import { buildAlarms, scheduleOptions, type Alarm } from "./schedule";
 
 /** Days sent to the host in each sync. */
@@ -12,12 +13,19 @@ export const SYNC_REPEAT_MS = 1_800_000;
 export interface SyncHost {
   setHostPreferences(volume: number, showWindowOnAdhan: boolean): Promise<unknown>;
   setSchedule(alarms: Alarm[]): Promise<unknown>;
+  /** Writes or removes the start-at-login entry when it differs from `enabled`. */
   setAutostart(enabled: boolean): Promise<unknown>;
+  /** The entry's state as the desktop sees it; null when there is no host to ask. */
+  isAutostartEnabled(): Promise<boolean | null>;
 }
 
 export interface SyncDeps {
   store: Store<Settings>;
   host: SyncHost;
+  /** True when the stored settings already held a start-at-login choice at load. */
+  hasStoredAutostart?: () => boolean;
+  /** Where the host's refusals are shown; the app's status store when absent. */
+  status?: Store<HostSyncStatus>;
   /** The current instant (Date.now when absent); timers are the global ones, so fake timers drive both. */
   now?: () => number;
   /** Diagnostic log; console.error when absent. */
@@ -32,48 +40,100 @@ export interface ScheduleSync {
 }
 
 /** Keeps the host's playback preferences, alarm list and start at login in step with the settings. */
-export function createScheduleSync({ store, host, now = () => Date.now(), log = reportError }: SyncDeps): ScheduleSync {
+export function createScheduleSync({
+  store,
+  host,
+  hasStoredAutostart = () => true,
+  status = hostSyncStatus,
+  now = () => Date.now(),
+  log = reportError,
+}: SyncDeps): ScheduleSync {
   let started = false;
   let pending: ReturnType<typeof setTimeout> | undefined;
   let lastAutostart: boolean | undefined;
 
-  async function send(): Promise<void> {
-    const settings = store.get();
-    await host.setHostPreferences(settings.volume, settings.showWindowOnAdhan);
+  function alarmsFor(settings: Settings): Alarm[] {
     const location = settings.location;
-    if (!location) {
-      await host.setSchedule([]);
-      return;
-    }
+    if (!location) return [];
     const at = now();
-    const today = zonedCivilDate(at, location.timeZone);
-    await host.setSchedule(buildAlarms(at, today, scheduleOptions(settings, location, SYNC_DAYS)));
+    return buildAlarms(at, zonedCivilDate(at, location.timeZone), scheduleOptions(settings, location, SYNC_DAYS));
   }
 
-  /** Sends the preferences, then the whole alarm list; a failure is logged and the next trigger retries. */
+  /**
+   * Sends the preferences, then the whole alarm list. The list goes out even when the
+   * preferences were refused: a bad volume must not cost the alarms. A refusal shows the
+   * warning until a round that the host accepts whole; the next trigger retries.
+   */
   async function syncSchedule(): Promise<void> {
+    const settings = store.get();
+    let refused = false;
     try {
-      await send();
+      await host.setHostPreferences(settings.volume, settings.showWindowOnAdhan);
     } catch (error) {
-      log("sync failed", error);
+      refused = true;
+      log("sync: set_preferences failed", error);
     }
+    let alarms: Alarm[];
+    try {
+      alarms = alarmsFor(settings);
+    } catch (error) {
+      // Keep what the host holds rather than clear it.
+      log("sync failed", error);
+      status.set({ refused: true });
+      return;
+    }
+    try {
+      await host.setSchedule(alarms);
+    } catch (error) {
+      refused = true;
+      log("sync: set_schedule failed", error);
+    }
+    status.set({ refused });
   }
 
   function alignAutostart(enabled: boolean): void {
     lastAutostart = enabled;
     try {
-      host.setAutostart(enabled).catch(() => {});
-    } catch {
-      // The start-at-login service is best effort.
+      host.setAutostart(enabled).catch((error) => log("start at login could not be changed", error));
+    } catch (error) {
+      log("start at login could not be changed", error);
     }
+  }
+
+  /**
+   * The desktop's entry is the truth: its state goes into the settings without writing it,
+   * so an entry the desktop disabled stays disabled. Only a first start, with no choice
+   * stored and no entry, writes it (enabled, as the default says).
+   */
+  async function readAutostart(): Promise<void> {
+    const before = store.get().autostart;
+    let on: boolean | null;
+    try {
+      on = await host.isAutostartEnabled();
+    } catch (error) {
+      log("start at login could not be read", error);
+      return;
+    }
+    // No host, or the user flipped the switch while we asked: nothing to take over.
+    if (on === null || store.get().autostart !== before) return;
+    if (!on && !hasStoredAutostart()) {
+      lastAutostart = true;
+      store.set({ autostart: true }); // stored, so the next start reads the entry as the truth
+      alignAutostart(true);
+      return;
+    }
+    lastAutostart = on;
+    if (before !== on) store.set({ autostart: on });
   }
 
   function startScheduleSync(): void {
     if (started) return;
     started = true;
+    lastAutostart = store.get().autostart;
     void syncSchedule();
-    alignAutostart(store.get().autostart);
+    void readAutostart();
     store.subscribe(() => {
+      // Only a flip of the switch writes the start-at-login entry.
       const { autostart } = store.get();
       if (autostart !== lastAutostart) alignAutostart(autostart);
       // Any burst of changes (a slider dragged) ends in one sync.
@@ -92,7 +152,8 @@ export function createScheduleSync({ store, host, now = () => Date.now(), log = 
 
 const appSync = createScheduleSync({
   store: settingsStore,
-  host: { setHostPreferences, setSchedule, setAutostart },
+  host: { setHostPreferences, setSchedule, setAutostart, isAutostartEnabled },
+  hasStoredAutostart: () => settingsStore.storedFields.has("autostart"),
 });
 
 /** One sync with the host now. */

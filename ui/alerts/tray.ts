@@ -1,4 +1,3 @@
-import { setTrayTooltip, warnFailure } from "../bridge";
 import { PRAYER_NAMES, formatClock, formatCountdown, type PrayerKey } from "../timetable";
 
 export interface TooltipEvent {
@@ -23,9 +22,4 @@ export function tooltipLine(next: TooltipEvent | null, now: number, settings: To
   // hours and minutes only: the countdown without ":ss"
   const left = formatCountdown(next.time - now, settings.numerals).slice(0, -3);
   return `نورافل — ${PRAYER_NAMES[next.event]} ${time} (بعد ${left})`;
-}
-
-/** Sends the tooltip for the next event to the host; a failing call changes nothing. */
-export function trayTooltipText(next: TooltipEvent | null, now: number, settings: TooltipSettings): void {
-  setTrayTooltip(tooltipLine(next, now, settings)).catch(warnFailure("set_tray_tooltip"));
 }

@@ -1,5 +1,5 @@
 import { createRoot } from "react-dom/client";
-import { startScheduleSync } from "../alerts";
+import { startScheduleSync, startTrayTooltip } from "../alerts";
 import { ensureNotificationPermission, markPageReady, startPageLog, warnFailure } from "../bridge";
 import { listenAdhanEvents } from "../alerts/AdhanOverlay";
 import { AppShell } from "./AppShell";
@@ -21,6 +21,7 @@ export function bootstrapUi(): void {
     // the sync retries on its own; the screens still draw
     warnFailure("starting the schedule sync")(error);
   }
+  startTrayTooltip();
   ensureNotificationPermission().catch(warnFailure("notification permission"));
   const root = document.getElementById("root");
   if (!root) return;

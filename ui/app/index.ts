@@ -6,4 +6,3 @@ export { Page } from "../widgets/Page";
 export type { Nav, PageId } from "../widgets/nav";
 export { BACKGROUND_PHOTOS, OWN_PHOTO_SOURCE, choosePhoto, type BackgroundPhoto } from "../times/photos";
 export { DEFAULT_PLACE, SKY_THEMES } from "../times/sky";
-export { trayTooltipText } from "../alerts/tray";

@@ -110,10 +110,16 @@ export function warnFailure(what: string): (error: unknown) => void {
   return (error) => console.warn(`${what} failed:`, error);
 }
 
+/** Whether the desktop will start the app at login; null outside the application. */
+export async function isAutostartEnabled(): Promise<boolean | null> {
+  if (!bridge) return null;
+  return Boolean(await shellService<boolean>("autostart:is_enabled"));
+}
+
 /** Brings start at login in line with `enabled`, touching the service only when it differs. */
 export async function setAutostart(enabled: boolean): Promise<void> {
   if (!bridge) return;
-  const on = Boolean(await shellService<boolean>("autostart:is_enabled"));
+  const on = await isAutostartEnabled();
   if (enabled && !on) await shellService("autostart:enable");
   else if (!enabled && on) await shellService("autostart:disable");
 }

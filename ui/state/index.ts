@@ -17,7 +17,7 @@ export {
   settingsStore,
 } from "./settings";
 export { mergeStoredSettings } from "./settingsValidation";
-export type { AlertSettings, FivePrayer, Location, PrayerAlert, PrayerMode, Settings } from "./settings";
+export type { AlertSettings, FivePrayer, Location, PrayerAlert, PrayerMode, Settings, SettingsStore } from "./settings";
 export {
   AZKAR_KEY,
   DEFAULT_RECITER_ID,

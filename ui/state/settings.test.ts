@@ -151,6 +151,16 @@ describe("loading stored settings", () => {
     expect(storage.json(SETTINGS_KEY)).toEqual({ ...defaultSettings(), volume: 0.4 });
   });
 
+  it.each([
+    [undefined, []],
+    ["null", []],
+    ['{"autostart":false,"volume":"loud"}', ["autostart", "volume"]],
+  ])("knows which fields %j stored", (text, fields) => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    expect([...load(text).store.storedFields].sort()).toEqual(fields);
+    vi.restoreAllMocks();
+  });
+
   it("reads the storage once, when created", () => {
     const { store, storage } = load('{"volume":0.3}');
     storage.items.set(SETTINGS_KEY, '{"volume":0.7}');

@@ -96,8 +96,19 @@ export function defaultSettings(): Settings {
   };
 }
 
-export function createSettingsStore(storage?: KeyValueStorage | null): PersistedStore<Settings> {
-  return new PersistedStore(SETTINGS_KEY, defaultSettings(), { storage, merge: mergeStoredSettings });
+/** The settings store, which also knows which fields the stored record held when it loaded. */
+export type SettingsStore = PersistedStore<Settings> & { readonly storedFields: ReadonlySet<string> };
+
+export function createSettingsStore(storage?: KeyValueStorage | null): SettingsStore {
+  let storedFields = new Set<string>();
+  const store = new PersistedStore(SETTINGS_KEY, defaultSettings(), {
+    storage,
+    merge: (defaults, stored) => {
+      storedFields = new Set(Object.keys(stored));
+      return mergeStoredSettings(defaults, stored);
+    },
+  });
+  return Object.assign(store, { storedFields: storedFields as ReadonlySet<string> });
 }
 
 /** The user's settings, loaded once when the page starts. */

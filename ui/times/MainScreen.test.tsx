@@ -3,14 +3,6 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 
-const tooltips = vi.hoisted(() => [] as string[]);
-vi.mock("../bridge", async (original) => ({
-  ...(await original<typeof import("../bridge")>()),
-  setTrayTooltip: (text: string) => {
-    tooltips.push(text);
-    return Promise.resolve(null);
-  },
-}));
 vi.mock("../timetable", async (original) => {
   const real = await original<typeof import("../timetable")>();
   return { ...real, buildTimeline: vi.fn(real.buildTimeline), hijriDateFor: vi.fn(real.hijriDateFor) };
@@ -73,21 +65,6 @@ describe("main screen refresh", () => {
     expect(document.querySelector(".gregorian")!.textContent).toBe("الثلاثاء 12 مارس 2024");
   });
 
-  it("sends the tray tooltip on first show, each minute and on a change of city, not every second", async () => {
-    const sent = tooltips.length;
-    expect(sent).toBeGreaterThan(0);
-    await tick(5000);
-    const inMinute = tooltips.length;
-    await tick(60_000);
-    expect(tooltips.length).toBeGreaterThan(inMinute);
-    expect(tooltips.length - inMinute).toBeLessThanOrEqual(2);
-    const beforeCity = tooltips.length;
-    await act(() => settingsStore.set({ location: MAKKAH }));
-    expect(tooltips.length).toBe(beforeCity + 1);
-    expect(tooltips.at(-1)).toMatch(/^نورافل — الفجر \d:\d\d ص \(بعد \d\d:\d\d\)$/);
-    await act(() => settingsStore.set({ location: null }));
-    expect(tooltips.at(-1)).toBe("نورافل — اختر مدينتك");
-  });
   it("moves on to the following event within a second of the next one's time", async () => {
     await act(() => settingsStore.set({ location: MAKKAH }));
     const s = settingsStore.get();

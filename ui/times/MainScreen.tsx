@@ -26,7 +26,7 @@ import { Icon } from "../widgets/Icon";
 import type { Nav } from "../widgets/nav";
 import { BACKGROUND_PHOTOS, choosePhoto, isOwnPhoto, type BackgroundPhoto } from "./photos";
 import { DEFAULT_PLACE, SKY_THEMES, skyBackground, type SkyTheme } from "./sky";
-import { trayTooltipText } from "../alerts/tray";
+import { SyncWarning } from "../alerts";
 
 type Place = Location;
 
@@ -170,7 +170,7 @@ function SkyBackdrop({ background }: { background: string }) {
 export function MainScreen({ nav }: { nav: Nav }) {
   const settings = useStore(settingsStore);
   // Apart from the countdown, the screen changes when the next event is reached and at
-  // the zone's midnight (a minute boundary); the tray text changes with the minute.
+  // the zone's midnight (a minute boundary).
   const nextDeadline = useRef<number | undefined>(undefined);
   const now = useClock(60_000, nextDeadline);
   const { location, calc, hijriAdjustment, numerals, clock } = settings;
@@ -194,16 +194,6 @@ export function MainScreen({ nav }: { nav: Nav }) {
   const next = status?.next ?? null;
   nextDeadline.current = next?.time;
   const currentEvent = status && sameCivilDate(status.current.date, d.today) ? status.current.event : null;
-
-  // The tray follows the screen: on first show, each minute, and when the next event or city changes.
-  const minute = Math.floor(now / 60_000);
-  const nextKey = next ? `${next.event}@${next.time}` : "";
-  const latest = useRef({ next, now, settings });
-  latest.current = { next, now, settings };
-  useEffect(() => {
-    const { next: n, now: t, settings: s } = latest.current;
-    trayTooltipText(s.location && n ? { event: n.event, time: n.time } : null, t, s);
-  }, [minute, nextKey, location]);
 
   return (
     <div className="main-screen" data-theme={theme} data-photo={photo?.id ?? ""}>
@@ -229,6 +219,8 @@ export function MainScreen({ nav }: { nav: Nav }) {
           {d.hijri && <div className="hijri">{formatHijriDate(d.hijri, numerals)}</div>}
           <div className="gregorian">{formatGregorianDate(d.today, d.weekday, numerals)}</div>
         </div>
+
+        <SyncWarning />
 
         {location ? (
           <>
