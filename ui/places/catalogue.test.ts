@@ -7,7 +7,7 @@ import { ZoneId } from "@js-joda/core";
 import "@js-joda/timezone";
 import { describe, expect, it } from "vitest";
 import geonameIds from "../../data/cities/geonames.json";
-import { CITIES, COUNTRY_NAMES, type City } from "./index";
+import { CITIES, COUNTRY_NAMES, COUNTRY_NAMES_EN, type City } from "./index";
 
 const ORDER: [string, number, string][] = [
   ["SA", 30, "makkah madinah riyadh jeddah dammam khobar dhahran taif tabuk abha khamis-mushait buraydah unaizah hail jazan najran hofuf jubail qatif yanbu arar sakaka baha hafar-albatin qurayyat kharj rabigh alula bisha majmaah"],
@@ -68,6 +68,7 @@ describe("city catalogue", () => {
       expect(inCountry.map((c) => c.id).join(" ")).toBe(list);
       expect(inCountry).toHaveLength(count);
       expect(COUNTRY_NAMES[country]).toMatch(/^[\u0600-\u06FF ]+$/);
+      expect(COUNTRY_NAMES_EN[country]).toMatch(/^[A-Z][A-Za-z ]+$/);
     }
     expect(CITIES).toHaveLength(163);
     expect(Object.keys(COUNTRY_NAMES)).toHaveLength(41);

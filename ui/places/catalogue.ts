@@ -1,4 +1,5 @@
 import catalogue from "../../data/cities/cities.json";
+import searchNames from "../../data/cities/search-names.json";
 
 /** One built-in place; all fields are fixed data. */
 export interface City {
@@ -63,6 +64,15 @@ export const COUNTRY_NAMES: Readonly<Partial<Record<string, string>>> = Object.f
   AU: "أستراليا",
   }),
 );
+
+const noPrototype = <T>(record: Record<string, T>): Readonly<Partial<Record<string, T>>> =>
+  Object.freeze(Object.assign(Object.create(null) as Record<string, T>, record));
+
+/** English name of each catalogue country, by ISO 3166 alpha-2 code (generated with the cities). */
+export const COUNTRY_NAMES_EN = noPrototype<string>(searchNames.countries);
+
+/** Other spellings of a city's name that search also matches (from GeoNames), by city id. */
+export const CITY_ALTERNATE_NAMES = noPrototype<readonly string[]>(searchNames.cities);
 
 /** Credit for the coordinates, for the credits page (data/cities/ATTRIBUTION.txt in full). */
 export const CITY_DATA_CREDIT = Object.freeze({

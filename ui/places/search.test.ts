@@ -34,12 +34,32 @@ describe("searchCities", () => {
     expect(ids(query)).toEqual(expected);
   });
 
-  it("matches English names by plain substring, not country codes", () => {
-    const found = ids("sa");
-    expect(found).toContain("hofuf");
-    expect(found).toContain("al-quds");
-    expect(found).not.toContain("makkah");
-    expect(found).toEqual(CITIES.filter((c) => c.nameEn.toLowerCase().includes("sa")).map((c) => c.id));
+  it.each([
+    ["egypt", "EG"],
+    ["Saudi Arabia", "SA"],
+    ["jordan", "JO"],
+    ["united", null],
+  ])("finds every city of the country %j by its English name", (query, country) => {
+    const found = ids(query);
+    if (country) expect(found).toEqual(CITIES.filter((c) => c.country === country).map((c) => c.id));
+    else expect(found).toEqual(CITIES.filter((c) => ["AE", "GB", "US"].includes(c.country)).map((c) => c.id));
+  });
+
+  it.each([
+    ["mecca", ["makkah"]],
+    ["MEDINA", ["madinah"]],
+    ["jeddah", ["jeddah"]],
+    ["jiddah", ["jeddah"]],
+    ["jidda", ["jeddah"]],
+    ["al quds", ["al-quds"]],
+    ["marrakech", ["marrakesh"]],
+  ])("finds %j by a common English spelling", (query, expected) => {
+    expect(ids(query)).toEqual(expected);
+  });
+
+  it("matches names, not country codes", () => {
+    expect(ids("gb")).toEqual([]);
+    expect(ids("ae")).toEqual([]);
   });
 
   it.each(["", "   ", "\u064E\u0651", " \u0640 "])("lists the whole catalogue for %j", (query) => {

@@ -1,4 +1,4 @@
-import { CITIES, COUNTRY_NAMES, type City } from "./catalogue";
+import { CITIES, CITY_ALTERNATE_NAMES, COUNTRY_NAMES, COUNTRY_NAMES_EN, type City } from "./catalogue";
 
 const MARKS = /[\u064B-\u0652\u0640]/g; // tanween, short vowels, shadda, sukun, tatweel
 const ALEF_FORMS = /[\u0623\u0625\u0622\u0671]/g;
@@ -15,23 +15,32 @@ export function normalizeArabic(text: string): string {
 }
 
 // The catalogue is fixed, so its searchable texts are folded once.
-let index: { city: City; name: string; country: string; nameEn: string }[] | undefined;
+let index: { city: City; texts: string[] }[] | undefined;
 
 function searchIndex() {
   index ??= CITIES.map((city) => ({
     city,
-    name: normalizeArabic(city.name),
-    country: normalizeArabic(COUNTRY_NAMES[city.country] ?? ""),
-    nameEn: city.nameEn.toLowerCase(),
+    texts: [
+      city.name,
+      COUNTRY_NAMES[city.country] ?? "",
+      city.nameEn,
+      COUNTRY_NAMES_EN[city.country] ?? "",
+      ...(CITY_ALTERNATE_NAMES[city.id] ?? []),
+    ]
+      .map(normalizeArabic)
+      .filter((text) => text !== ""),
   }));
   return index;
 }
 
-/** Cities whose Arabic name, Arabic country name or English name contains the query, in catalogue order. */
+/**
+ * Cities whose Arabic or English name, other spelling, or Arabic or English country name
+ * contains the query, in catalogue order.
+ */
 export function searchCities(query: string): City[] {
   const q = normalizeArabic(query);
   if (q === "") return [...CITIES];
   return searchIndex()
-    .filter((e) => e.name.includes(q) || e.country.includes(q) || e.nameEn.includes(q))
+    .filter((e) => e.texts.some((text) => text.includes(q)))
     .map((e) => e.city);
 }
