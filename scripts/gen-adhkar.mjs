@@ -37,7 +37,10 @@ function ayahIndex(surah, ayah) {
   return index;
 }
 
-const ayah = (surah, n) => quran[ayahIndex(surah, n)];
+// The Tanzil text sets each pause mark (small high letters, U+06D6–U+06DC) on a no-break space;
+// they are combining marks, so outside the mushaf font they would sit on that space as a
+// box. Joined to the word before, they stand above its last letter.
+const ayah = (surah, n) => quran[ayahIndex(surah, n)].replace(/[ \u00A0]([\u06D6-\u06DC])/g, "$1");
 const BASMALA = ayah(1, 1);
 const AYAH_SEPARATOR = " ۝ ";
 
