@@ -45,7 +45,7 @@ describe("main screen", () => {
       // 13:00 in Makkah is after dhuhr: the sky follows Makkah too
       assert.equal(await page.locator(".main-screen").getAttribute("data-theme"), "dhuhr");
       await page.locator(".banner .btn").click();
-      assert.equal(await text(page, ".page-head h1"), "اختيار المدينة");
+      assert.equal(await text(page, '[data-tab="times"] .page-head h1'), "اختيار المدينة");
     });
   });
 
@@ -124,7 +124,7 @@ describe("main screen", () => {
       const fade = await page.locator(".sky-layer").last().evaluate((e) => getComputedStyle(e).animationDuration);
       assert.equal(fade, "0.6s");
       await page.locator(".photo-credit").click();
-      assert.equal(await text(page, ".page-head h1"), "الحقوق والمصادر");
+      assert.equal(await text(page, '[data-tab="times"] .page-head h1'), "الحقوق والمصادر");
     });
     await withApp(site, 
       { time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH, showPhotos: false } },
