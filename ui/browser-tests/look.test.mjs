@@ -120,7 +120,7 @@ describe("look", () => {
         await page.getByRole("button", { name: "الإعدادات" }).click();
         assert.deepEqual(await layoutProblems(page), [], "settings");
         await shot(page, `settings${suffix}`);
-        await page.locator(".page-body").evaluate((e) => (e.scrollTop = e.scrollHeight / 2 - 120));
+        await page.locator('[data-tab="times"] .page-body').evaluate((e) => (e.scrollTop = e.scrollHeight / 2 - 120));
         await shot(page, `settings-2${suffix}`);
         await page.locator("button.row", { hasText: "الحقوق والمصادر" }).click();
         assert.deepEqual(await layoutProblems(page), [], "credits");
@@ -159,16 +159,16 @@ describe("look", () => {
         assert.match(await text.evaluate((e) => getComputedStyle(e).fontFamily), /^Naskh/);
         assert.equal(await text.evaluate((e) => getComputedStyle(e).userSelect), "text");
         assert.deepEqual(await layoutProblems(page), [], "morning, part-way");
-        await page.locator(".page-body").evaluate((e) => (e.scrollTop = 0));
+        await page.locator('[data-tab="azkar"] .page-body').evaluate((e) => (e.scrollTop = 0));
         await shot(page, `adhkar-morning${suffix}`);
 
-        await page.locator(".back-btn").click();
+        await page.locator('[data-tab="azkar"] .back-btn').click();
         await page.locator("button.row", { hasText: "أذكار بعد الصلاة" }).click();
         await finish(page, ".zikr-card");
         assert.equal(await page.locator(".adhkar-count").textContent(), "١٣ / ١٣");
         assert.equal(await page.locator(".adhkar-closing").textContent(), "تقبّل الله منك ✓");
         assert.deepEqual(await layoutProblems(page), [], "after prayer, finished");
-        await page.locator(".page-body").evaluate((e) => (e.scrollTop = e.scrollHeight));
+        await page.locator('[data-tab="azkar"] .page-body').evaluate((e) => (e.scrollTop = e.scrollHeight));
         await shot(page, `adhkar-finished${suffix}`);
         assert.deepEqual(app.errors, []);
       } finally {
