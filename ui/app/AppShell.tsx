@@ -1,4 +1,5 @@
-import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { AdhkarTab, adhkarViewStore } from "../adhkar";
 import { AdhanOverlay } from "../alerts/AdhanOverlay";
 import { CityPicker } from "../places/CityPicker";
 import { CreditsPage } from "../credits/CreditsPage";
@@ -6,6 +7,7 @@ import { Icon, type IconName } from "../widgets/Icon";
 import { MainScreen } from "../times/MainScreen";
 import { popPage, pushPage, type Nav, type PageId } from "../widgets/nav";
 import { SettingsScreen } from "../settings/SettingsScreen";
+import { useStore } from "../state";
 
 export type TabId = "times" | "quran" | "azkar";
 
@@ -87,6 +89,11 @@ export function AppShell() {
   }, []);
   const closeQuran = useCallback(() => setQuranTarget(null), []);
   const api = useMemo(() => ({ openQuran, closeQuran, quranTarget }), [openQuran, closeQuran, quranTarget]);
+  // A collection opened from outside (a reminder's link) brings its tab forward.
+  const adhkarRequests = useStore(adhkarViewStore).requests;
+  useEffect(() => {
+    if (adhkarRequests > 0) setTab("azkar");
+  }, [adhkarRequests]);
 
   return (
     <ShellContext.Provider value={api}>
@@ -99,7 +106,7 @@ export function AppShell() {
           <LaterPage icon="book" title="المصحف" text="قارئ المصحف الشريف يصل في إصدار قادم بإذن الله." />
         </TabPanel>
         <TabPanel id="azkar" active={tab === "azkar"}>
-          <LaterPage icon="beads" title="الأذكار" text="أذكار الصباح والمساء تصل في إصدار قادم بإذن الله." />
+          <AdhkarTab />
         </TabPanel>
         <nav className="tabbar" role="tablist">
           {TABS.map((t) => (

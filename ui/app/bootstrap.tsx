@@ -2,6 +2,7 @@ import { createRoot } from "react-dom/client";
 import { startScheduleSync, startTrayTooltip } from "../alerts";
 import { ensureNotificationPermission, markPageReady, startPageLog, warnFailure } from "../bridge";
 import { listenAdhanEvents } from "../alerts/AdhanOverlay";
+import { listenAdhkarLinks } from "../adhkar";
 import { AppShell } from "./AppShell";
 import { loadFonts } from "./fonts";
 import "./styles.css";
@@ -26,6 +27,6 @@ export function bootstrapUi(): void {
   const root = document.getElementById("root");
   if (!root) return;
   // Host events held back until now are delivered once the overlay listens.
-  void listenAdhanEvents().then(markPageReady);
+  void Promise.all([listenAdhanEvents(), listenAdhkarLinks()]).then(markPageReady);
   createRoot(root).render(<AppShell />);
 }

@@ -115,6 +115,17 @@ describe("inside the application", () => {
     expect(seen).toEqual([true]);
   });
 
+  it("hands over open-url links that are text and drops any other payload", async () => {
+    const bridge = fakeBridge({});
+    const shell = await loadWith(bridge);
+    const seen: string[] = [];
+    await shell.listenOpenUrl((url) => seen.push(url));
+    for (const payload of ["noravel://azkar/morning", null, { url: "x" }]) {
+      bridge.listeners.get("open-url")!.forEach((h) => h(payload));
+    }
+    expect(seen).toEqual(["noravel://azkar/morning"]);
+  });
+
   it("reports ready once", async () => {
     const bridge = fakeBridge({});
     const shell = await loadWith(bridge);

@@ -20,7 +20,7 @@ declare global {
   }
 }
 
-export type HostEvent = "adhan" | "adhan-state" | "adhan-sound-error" | "recitation-progress";
+export type HostEvent = "adhan" | "adhan-state" | "adhan-sound-error" | "recitation-progress" | "open-url";
 
 /** Alarm record as the host decodes it (see the alerts builder for the values per kind). */
 export interface HostAlarm {
@@ -70,6 +70,13 @@ export function invokeCommand<T = unknown>(command: string, args: Record<string,
 export function listenEvent<T = unknown>(event: HostEvent | string, handler: (payload: T) => void): Promise<() => void> {
   if (!bridge) return Promise.resolve(() => {});
   return Promise.resolve(bridge.listen(event, handler as (payload: unknown) => void));
+}
+
+/** Follows links the host hands over, such as a clicked reminder's "noravel://azkar/morning". */
+export function listenOpenUrl(handler: (url: string) => void): Promise<() => void> {
+  return listenEvent<unknown>("open-url", (url) => {
+    if (typeof url === "string") handler(url);
+  });
 }
 
 let readySent = false;

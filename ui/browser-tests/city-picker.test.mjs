@@ -25,7 +25,7 @@ describe("city picker", () => {
   it("focuses the search, filters as the text changes and says when nothing matches", async () => {
     await withApp(site, {}, async (page) => {
       await openPicker(page);
-      assert.equal(await page.locator(".page-head h1").innerText(), "اختيار المدينة");
+      assert.equal(await page.locator('[data-tab="times"] .page-head h1').innerText(), "اختيار المدينة");
       const field = page.getByPlaceholder(PLACEHOLDER);
       assert.equal(await field.evaluate((e) => e === document.activeElement), true);
       const all = await page.locator(".city-row").count();

@@ -11,7 +11,7 @@ import { chromium } from "playwright-core";
 
 const UI = join(dirname(fileURLToPath(import.meta.url)), "..");
 const REPO = join(UI, "..");
-const SOURCE_DIRS = [UI, join(REPO, "data", "backgrounds")];
+const SOURCE_DIRS = [UI, join(REPO, "data", "backgrounds"), join(REPO, "data", "adhkar")];
 const SKIP = new Set(["node_modules", "dist", "browser-tests"]);
 const SOURCE_EXT = new Set([".ts", ".tsx", ".css", ".json", ".html", ".svg", ".mjs"]);
 

@@ -120,13 +120,56 @@ describe("look", () => {
         await page.getByRole("button", { name: "الإعدادات" }).click();
         assert.deepEqual(await layoutProblems(page), [], "settings");
         await shot(page, `settings${suffix}`);
-        await page.locator(".page-body").evaluate((e) => (e.scrollTop = e.scrollHeight / 2 - 120));
+        await page.locator('[data-tab="times"] .page-body').evaluate((e) => (e.scrollTop = e.scrollHeight / 2 - 120));
         await shot(page, `settings-2${suffix}`);
         await page.locator("button.row", { hasText: "الحقوق والمصادر" }).click();
         assert.deepEqual(await layoutProblems(page), [], "credits");
         await shot(page, `credits${suffix}`);
         await page.locator(".tabbar button", { hasText: "المصحف" }).click();
         assert.deepEqual(await layoutProblems(page), [], "quran tab");
+        assert.deepEqual(app.errors, []);
+      } finally {
+        await app.close();
+      }
+    });
+
+    it(`adhkar screens fit ${width}×${height} without cut text`, async () => {
+      const app = await openApp(site, { width, height, settings: { location: MAKKAH } });
+      const suffix = width === 460 ? "" : "-small";
+      // Taps each card as many times as its counter shows (Arabic-Indic digits).
+      const finish = (page, selector) =>
+        page.locator(selector).evaluateAll((cards) => {
+          for (const card of cards) {
+            const shown = card.querySelector(".zikr-counter").textContent;
+            const n = Number(shown.replace(/[٠-٩]/g, (d) => String(d.charCodeAt(0) - 0x660)));
+            for (let i = 0; i < n; i++) card.click();
+          }
+        });
+      try {
+        const { page } = app;
+        await page.locator(".tabbar button", { hasText: "الأذكار" }).click();
+        assert.deepEqual(await layoutProblems(page), [], "adhkar list");
+        await shot(page, `adhkar-list${suffix}`);
+
+        await page.locator("button.row", { hasText: "أذكار الصباح" }).click();
+        await finish(page, '.zikr-card[data-zikr="kursi"]');
+        await page.locator('.zikr-card[data-zikr="ikhlas"]').click();
+        assert.equal(await page.locator(".adhkar-count").textContent(), "١ / ١٧");
+        const text = page.locator('.zikr-card[data-zikr="asbahna"] .zikr-text');
+        assert.match(await text.evaluate((e) => getComputedStyle(e).fontFamily), /^Naskh/);
+        assert.equal(await text.evaluate((e) => getComputedStyle(e).userSelect), "text");
+        assert.deepEqual(await layoutProblems(page), [], "morning, part-way");
+        await page.locator('[data-tab="azkar"] .page-body').evaluate((e) => (e.scrollTop = 0));
+        await shot(page, `adhkar-morning${suffix}`);
+
+        await page.locator('[data-tab="azkar"] .back-btn').click();
+        await page.locator("button.row", { hasText: "أذكار بعد الصلاة" }).click();
+        await finish(page, ".zikr-card");
+        assert.equal(await page.locator(".adhkar-count").textContent(), "١٣ / ١٣");
+        assert.equal(await page.locator(".adhkar-closing").textContent(), "تقبّل الله منك ✓");
+        assert.deepEqual(await layoutProblems(page), [], "after prayer, finished");
+        await page.locator('[data-tab="azkar"] .page-body').evaluate((e) => (e.scrollTop = e.scrollHeight));
+        await shot(page, `adhkar-finished${suffix}`);
         assert.deepEqual(app.errors, []);
       } finally {
         await app.close();

@@ -45,7 +45,7 @@ describe("main screen", () => {
       // 13:00 in Makkah is after dhuhr: the sky follows Makkah too
       assert.equal(await page.locator(".main-screen").getAttribute("data-theme"), "dhuhr");
       await page.locator(".banner .btn").click();
-      assert.equal(await text(page, ".page-head h1"), "اختيار المدينة");
+      assert.equal(await text(page, '[data-tab="times"] .page-head h1'), "اختيار المدينة");
     });
   });
 
@@ -124,7 +124,7 @@ describe("main screen", () => {
       const fade = await page.locator(".sky-layer").last().evaluate((e) => getComputedStyle(e).animationDuration);
       assert.equal(fade, "0.6s");
       await page.locator(".photo-credit").click();
-      assert.equal(await text(page, ".page-head h1"), "الحقوق والمصادر");
+      assert.equal(await text(page, '[data-tab="times"] .page-head h1'), "الحقوق والمصادر");
     });
     await withApp(site, 
       { time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH, showPhotos: false } },
@@ -141,7 +141,7 @@ describe("main screen", () => {
 });
 
 describe("shell", () => {
-  it("keeps each tab's page while another tab is shown; the other tabs wait for their readers", async () => {
+  it("keeps each tab's page while another tab is shown; the quran tab waits for its reader", async () => {
     await withApp(site, { time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH } }, async (page) => {
       await page.getByRole("button", { name: "الإعدادات" }).click();
       assert.equal(await text(page, '[data-tab="times"] .page-head h1'), "الإعدادات");
@@ -150,7 +150,7 @@ describe("shell", () => {
       assert.equal(await page.locator('[data-tab="times"]').evaluate((e) => e.getBoundingClientRect().height), 0);
       assert.match(await text(page, '[data-tab="quran"]'), /إصدار قادم/);
       await page.locator(".tabbar button", { hasText: "الأذكار" }).click();
-      assert.match(await text(page, '[data-tab="azkar"]'), /إصدار قادم/);
+      assert.equal(await text(page, '[data-tab="azkar"] .page-head h1'), "الأذكار");
       await page.locator(".tabbar button", { hasText: "المواقيت" }).click();
       assert.equal(await text(page, '[data-tab="times"] .page-head h1'), "الإعدادات");
       // back returns to the main screen

@@ -31,6 +31,8 @@ const CONTROLS = [
   ["fajr mode", (p) => p.locator('select[data-prayer="fajr"][data-field="mode"]').selectOption("short"), (s) => s.alerts.prayers.fajr, { mode: "short", reminderMinutes: 10 }],
   ["dhuhr reminder", (p) => p.locator('select[data-prayer="dhuhr"][data-field="reminder"]').selectOption("15"), (s) => s.alerts.prayers.dhuhr, { mode: "adhan", reminderMinutes: 15 }],
   ["sunrise notice", (p) => checkbox(p, "إشعار عند الشروق").check(), (s) => s.alerts.sunrise, true],
+  ["morning adhkar", (p) => checkbox(p, "أذكار الصباح بعد الفجر").check(), (s) => s.alerts.azkarMorning, true],
+  ["evening adhkar", (p) => checkbox(p, "أذكار المساء بعد العصر").check(), (s) => s.alerts.azkarEvening, true],
   ["fajr sound", (p) => p.getByRole("combobox", { name: "صوت أذان الفجر" }).selectOption("bundled:nabawi"), (s) => s.alerts.fajrSound, { kind: "bundled", id: "nabawi", name: "أذان مناجاة" }],
   ["volume", (p) => p.getByRole("slider", { name: "مستوى الصوت" }).fill("0.5"), (s) => s.volume, 0.5],
   ["start at login", (p) => checkbox(p, "التشغيل تلقائياً").uncheck(), (s) => s.autostart, false],

@@ -15,6 +15,7 @@ import { PRAYER_KEYS, PRAYER_NAMES, toNumerals, type PrayerKey } from "../timeta
 import { Icon } from "../widgets/Icon";
 import type { Nav } from "../widgets/nav";
 import { Page } from "../widgets/Page";
+import { AdhkarReminders } from "./AdhkarReminders";
 import { SoundPicker } from "./SoundPicker";
 import { useSoundTry } from "./useSoundTry";
 import { ALERT_MODES, REMINDER_CHOICES, reminderLabel } from "./choices";
@@ -152,6 +153,7 @@ export function SettingsScreen({ nav }: { nav: Nav }) {
           );
         })}
         <CheckRow label="إشعار عند الشروق" checked={alerts.sunrise} onChange={(sunrise) => patchAlerts({ sunrise })} />
+        <AdhkarReminders />
       </div>
 
       <h2 className="section-title">الصوت</h2>

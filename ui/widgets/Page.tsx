@@ -1,15 +1,20 @@
 import type { ReactNode } from "react";
 import { Icon } from "./Icon";
 
-/** The common page frame: head with an optional back button and the title, then a scrolling body. */
+/**
+ * The common page frame: head with an optional back button, the title and optional
+ * actions at its end, then a scrolling body.
+ */
 export function Page({
   title,
   onBack,
+  actions,
   children,
   className,
 }: {
   title: string;
   onBack?: () => void;
+  actions?: ReactNode;
   children: ReactNode;
   className?: string;
 }) {
@@ -23,6 +28,7 @@ export function Page({
           </button>
         )}
         <h1>{title}</h1>
+        {actions && <div className="page-actions">{actions}</div>}
       </header>
       <div className="page-body">{children}</div>
     </section>

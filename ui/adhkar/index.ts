@@ -1,0 +1,3 @@
+export { AdhkarTab } from "./AdhkarTab";
+export { ADHKAR_COLLECTIONS, collectionById, type AdhkarCollection, type Zikr } from "./collections";
+export { adhkarViewStore, collectionOfLink, listenAdhkarLinks, openAdhkarCollection } from "./view";
