@@ -5,6 +5,7 @@ import { CreditsPage } from "../credits/CreditsPage";
 import { Icon, type IconName } from "../widgets/Icon";
 import { MainScreen } from "../times/MainScreen";
 import { popPage, pushPage, type Nav, type PageId } from "../widgets/nav";
+import { QuranTab } from "../quran";
 import { SettingsScreen } from "../settings/SettingsScreen";
 
 export type TabId = "times" | "quran" | "azkar";
@@ -96,7 +97,7 @@ export function AppShell() {
           <TimesTab />
         </TabPanel>
         <TabPanel id="quran" active={tab === "quran"}>
-          <LaterPage icon="book" title="المصحف" text="قارئ المصحف الشريف يصل في إصدار قادم بإذن الله." />
+          <QuranTab active={tab === "quran"} target={quranTarget} onOpen={openQuran} onBack={closeQuran} />
         </TabPanel>
         <TabPanel id="azkar" active={tab === "azkar"}>
           <LaterPage icon="beads" title="الأذكار" text="أذكار الصباح والمساء تصل في إصدار قادم بإذن الله." />
