@@ -25,7 +25,7 @@ export function QuranHomePage({ onOpen }: { onOpen(target: AyahRef): void }) {
 
   return (
     <Page title="المصحف الشريف" className="quran-home">
-      <label className="search-box">
+      <label className="quran-search">
         <Icon name="search" size={18} />
         <input
           type="search"
