@@ -63,12 +63,13 @@ const AyahBlock = memo(function AyahBlock(p: AyahBlockProps) {
   );
 });
 
-/** Scrolls `body` so that `block` sits at `where` of the visible area. */
-function scrollBlock(body: HTMLElement, block: Element, where: "top" | "middle", smooth = false) {
+/** Scrolls `body` so that `block` sits at `where` of the visible area; answers how far it was off. */
+function scrollBlock(body: HTMLElement, block: Element, where: "top" | "middle", smooth = false): number {
   const b = block.getBoundingClientRect();
   const v = body.getBoundingClientRect();
   const offset = b.top - v.top - (where === "middle" ? (v.height - b.height) / 2 : 0);
-  body.scrollTo({ top: body.scrollTop + offset, behavior: smooth ? "smooth" : "auto" });
+  if (Math.abs(offset) >= 1) body.scrollTo({ top: body.scrollTop + offset, behavior: smooth ? "smooth" : "auto" });
+  return offset;
 }
 
 /** One surah, ayah by ayah, opened at a position. */
@@ -103,8 +104,21 @@ export function ReaderPage({ target, onOpen, onBack }: { target: AyahRef; onOpen
     const view = body.current;
     if (!view || !lines) return;
     const block = target.ayah > 1 ? blockOf(target.ayah) : null;
-    if (block) scrollBlock(view, block, "top");
-    else view.scrollTop = 0;
+    if (!block) {
+      view.scrollTop = 0;
+      return;
+    }
+    // The Quran font may arrive after the first layout and change every height: align again
+    // on the next frames until the block stays at the top.
+    let frame = 0;
+    let settled = 0;
+    const align = (attempt: number) => {
+      const offset = scrollBlock(view, block, "top");
+      settled = Math.abs(offset) < 1 ? settled + 1 : 0;
+      if (settled < 2 && attempt < 30) frame = requestAnimationFrame(() => align(attempt + 1));
+    };
+    align(0);
+    return () => cancelAnimationFrame(frame);
   }, [target, lines]);
 
   // The topmost ayah that is at least partly in view is the one being read.

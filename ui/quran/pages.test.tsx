@@ -23,6 +23,11 @@ const button = (label: string) => [...el.querySelectorAll("button")].find((b) =>
 const scrolls = vi.fn();
 beforeAll(() => {
   HTMLElement.prototype.scrollTo = scrolls as unknown as typeof HTMLElement.prototype.scrollTo;
+  // Ayah n is laid out 100 px high at n × 100 px; everything else at the origin.
+  HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+    const n = Number(this.dataset.ayah ?? 0);
+    return { top: n * 100, bottom: n * 100 + 100, height: 100, left: 0, right: 300, width: 300 } as DOMRect;
+  };
   quranData.state.set({ data: { text: new QuranText(asset("quran-text.txt")), search: asset("search-index.txt") } });
 });
 beforeEach(() => {
