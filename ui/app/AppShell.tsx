@@ -6,6 +6,7 @@ import { CreditsPage } from "../credits/CreditsPage";
 import { Icon, type IconName } from "../widgets/Icon";
 import { MainScreen } from "../times/MainScreen";
 import { popPage, pushPage, type Nav, type PageId } from "../widgets/nav";
+import { QuranTab } from "../quran";
 import { SettingsScreen } from "../settings/SettingsScreen";
 import { useStore } from "../state";
 
@@ -103,7 +104,7 @@ export function AppShell() {
           <TimesTab />
         </TabPanel>
         <TabPanel id="quran" active={tab === "quran"}>
-          <LaterPage icon="book" title="المصحف" text="قارئ المصحف الشريف يصل في إصدار قادم بإذن الله." />
+          <QuranTab active={tab === "quran"} target={quranTarget} onOpen={openQuran} onBack={closeQuran} />
         </TabPanel>
         <TabPanel id="azkar" active={tab === "azkar"}>
           <AdhkarTab />

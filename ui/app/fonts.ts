@@ -6,7 +6,6 @@ import kufiLatin500 from "@fontsource/noto-kufi-arabic/files/noto-kufi-arabic-la
 import kufiLatin700 from "@fontsource/noto-kufi-arabic/files/noto-kufi-arabic-latin-700-normal.woff2?url";
 import naskhArabic400 from "@fontsource/noto-naskh-arabic/files/noto-naskh-arabic-arabic-400-normal.woff2?url";
 import naskhLatin400 from "@fontsource/noto-naskh-arabic/files/noto-naskh-arabic-latin-400-normal.woff2?url";
-import hafs from "@ghoran/text/fonts/uthmanic-hafs/uthmanic-hafs-v22.ttf?url";
 
 // The packages split each weight into script subsets; the Arabic and Latin
 // subsets cover every text the screens show.
@@ -16,11 +15,11 @@ const LATIN_RANGE =
   "U+0000-00FF,U+0131,U+0152-0153,U+02BB-02BC,U+02C6,U+02DA,U+02DC,U+0304,U+0308,U+0329,U+2000-206F,U+20AC,U+2122,U+2191,U+2193,U+2212,U+2215,U+FEFF,U+FFFD";
 
 export interface FontFile {
-  family: "Kufi" | "Naskh" | "KFGQPCHafs";
+  family: "Kufi" | "Naskh";
   weight: string;
   url: string;
   unicodeRange?: string;
-  format: "woff2" | "truetype";
+  format: "woff2";
 }
 
 export const FONT_FILES: readonly FontFile[] = [
@@ -32,8 +31,7 @@ export const FONT_FILES: readonly FontFile[] = [
   { family: "Kufi", weight: "700", url: kufiLatin700, unicodeRange: LATIN_RANGE, format: "woff2" },
   { family: "Naskh", weight: "400", url: naskhArabic400, unicodeRange: ARABIC_RANGE, format: "woff2" },
   { family: "Naskh", weight: "400", url: naskhLatin400, unicodeRange: LATIN_RANGE, format: "woff2" },
-  // The Quran font is shipped exactly as published: no subsetting.
-  { family: "KFGQPCHafs", weight: "400", url: hafs, format: "truetype" },
+  // The Quran font waits for the Quran tab (see the quran feature).
 ];
 
 /** Starts every font load; each face joins the document once loaded, failures keep the fallbacks. */

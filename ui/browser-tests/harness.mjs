@@ -11,9 +11,9 @@ import { chromium } from "playwright-core";
 
 const UI = join(dirname(fileURLToPath(import.meta.url)), "..");
 const REPO = join(UI, "..");
-const SOURCE_DIRS = [UI, join(REPO, "data", "backgrounds"), join(REPO, "data", "adhkar")];
+const SOURCE_DIRS = [UI, join(REPO, "data", "backgrounds"), join(REPO, "data", "adhkar"), join(REPO, "data", "quran")];
 const SKIP = new Set(["node_modules", "dist", "browser-tests"]);
-const SOURCE_EXT = new Set([".ts", ".tsx", ".css", ".json", ".html", ".svg", ".mjs"]);
+const SOURCE_EXT = new Set([".ts", ".tsx", ".css", ".json", ".html", ".svg", ".mjs", ".txt"]);
 
 export const SETTINGS_KEY = "noravel-desktop-settings";
 
@@ -57,6 +57,7 @@ const TYPES = {
   ".woff": "font/woff",
   ".ttf": "font/ttf",
   ".json": "application/json",
+  ".txt": "text/plain; charset=utf-8",
   ".mp3": "audio/mpeg",
 };
 

@@ -66,7 +66,7 @@ const THEMES = [
 ];
 
 describe("look", () => {
-  it("loads the three font families with their weights", async () => {
+  it("loads the interface fonts at start, the Quran font with the Quran tab", async () => {
     const app = await openApp(site, {});
     try {
       const faces = await app.page.evaluate(async () => {
@@ -74,9 +74,12 @@ describe("look", () => {
         await new Promise((r) => setTimeout(r, 300));
         return [...document.fonts].filter((f) => f.status === "loaded").map((f) => `${f.family} ${f.weight}`);
       });
-      for (const face of ["Kufi 400", "Kufi 500", "Kufi 700", "Naskh 400", "KFGQPCHafs 400"]) {
+      for (const face of ["Kufi 400", "Kufi 500", "Kufi 700", "Naskh 400"]) {
         assert.ok(faces.includes(face), `${face} in ${faces}`);
       }
+      assert.ok(!faces.some((f) => f.startsWith("KFGQPCHafs")), `no Quran font before its tab: ${faces}`);
+      await app.page.locator(".tabbar button", { hasText: "المصحف" }).click();
+      await app.page.waitForFunction(() => [...document.fonts].some((f) => f.family === "KFGQPCHafs" && f.status === "loaded"));
       const body = await app.page.evaluate(() => getComputedStyle(document.body).fontFamily);
       assert.match(body, /^Kufi/);
       assert.equal(await app.page.evaluate(() => getComputedStyle(document.body).fontSize), "15px");

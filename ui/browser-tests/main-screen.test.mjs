@@ -141,14 +141,14 @@ describe("main screen", () => {
 });
 
 describe("shell", () => {
-  it("keeps each tab's page while another tab is shown; the quran tab waits for its reader", async () => {
+  it("keeps each tab's page while another tab is shown", async () => {
     await withApp(site, { time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH } }, async (page) => {
       await page.getByRole("button", { name: "الإعدادات" }).click();
       assert.equal(await text(page, '[data-tab="times"] .page-head h1'), "الإعدادات");
       await page.locator(".tabbar button", { hasText: "المصحف" }).click();
       assert.equal(await page.locator('[data-tab="times"]').isVisible(), false);
       assert.equal(await page.locator('[data-tab="times"]').evaluate((e) => e.getBoundingClientRect().height), 0);
-      assert.match(await text(page, '[data-tab="quran"]'), /إصدار قادم/);
+      assert.equal(await text(page, '[data-tab="quran"] .page-head h1'), "المصحف الشريف");
       await page.locator(".tabbar button", { hasText: "الأذكار" }).click();
       assert.equal(await text(page, '[data-tab="azkar"] .page-head h1'), "الأذكار");
       await page.locator(".tabbar button", { hasText: "المواقيت" }).click();

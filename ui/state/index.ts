@@ -36,5 +36,6 @@ export type {
   QuranState,
   RecitationDownloads,
   RecitationPlayerState,
+  StampedPosition,
 } from "./stores";
 export { useStore } from "./useStore";

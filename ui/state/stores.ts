@@ -13,10 +13,16 @@ export interface AyahPosition {
   ayah: number;
 }
 
+/** A position and when it was recorded, in milliseconds since the Unix epoch. */
+export interface StampedPosition extends AyahPosition {
+  at: number;
+}
+
 export interface QuranState {
   fontSize: number;
-  lastRead: AyahPosition | null;
-  bookmarks: AyahPosition[];
+  lastRead: StampedPosition | null;
+  /** Newest first; each position at most once. */
+  bookmarks: StampedPosition[];
   reciterId: string;
   /** Download keys ("reciter:surah") of completed surah downloads, in completion order. */
   downloaded: string[];

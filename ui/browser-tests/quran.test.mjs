@@ -1,0 +1,201 @@
+// The Quran tab in Chromium: loading on first opening, search to the reader, bookmarks, font
+// size and copying. With SCREENSHOT_DIR set, its screens are also saved there.
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { builtPage, openApp, serve, withApp } from "./harness.mjs";
+
+let site;
+before(async () => {
+  site = await serve(builtPage());
+});
+after(() => site?.close());
+
+const QURAN_KEY = "noravel-desktop-quran";
+// 1:1 as shipped, without its number
+const BASMALA = readFileSync(join(import.meta.dirname, "../../data/quran/quran-text.txt"), "utf8")
+  .split("\n")[0]
+  .replace(/\u00A0١$/, "");
+const SHOTS = process.env.SCREENSHOT_DIR ? resolve(process.env.SCREENSHOT_DIR) : null;
+if (SHOTS) mkdirSync(SHOTS, { recursive: true });
+
+const stored = (page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? "null"), QURAN_KEY);
+
+async function openTab(page) {
+  await page.locator(".tabbar button", { hasText: "المصحف" }).click();
+  await page.locator(".quran-home").waitFor();
+}
+
+async function search(page, query) {
+  await page.getByPlaceholder("ابحث في الآيات أو اكتب اسم سورة أو ٢:٢٥٥").fill(query);
+}
+
+/** Opens a position through the search box's reference card and waits for its ayahs. */
+async function openFromSearch(page, query) {
+  await search(page, query);
+  await page.locator(".reference-card").click();
+  await page.locator(".reader .ayah").first().waitFor();
+}
+
+/** The ayah block's top relative to the reader body's visible top, in pixels. */
+const offsetFromTop = (page, ayah) =>
+  page.evaluate((n) => {
+    const body = document.querySelector(".reader-body");
+    const block = body.querySelector(`.ayah[data-ayah="${n}"]`);
+    return block.getBoundingClientRect().top - body.getBoundingClientRect().top;
+  }, ayah);
+
+async function menuAction(page, ayah, label) {
+  await page.locator(`.ayah[data-ayah="${ayah}"] .quran-text`).click();
+  await page.locator(".ayah-menu button", { hasText: label }).click();
+}
+
+describe("quran tab", () => {
+  it("fetches its text, index and font only when first opened", async () => {
+    const app = await openApp(site, {});
+    try {
+      const { page } = app;
+      const fetched = [];
+      page.on("request", (r) => fetched.push(new URL(r.url()).pathname));
+      await page.waitForTimeout(500);
+      assert.deepEqual(fetched.filter((p) => /quran-text|search-index|uthmanic/.test(p)), []);
+      await openTab(page);
+      await search(page, "الحي القيوم");
+      await page.locator(".ayah-result").first().waitFor();
+      const assets = fetched.filter((p) => /quran-text|search-index|uthmanic/.test(p));
+      assert.equal(assets.length, 3, String(assets));
+      assert.match(await page.locator(".search-results .section-title").last().innerText(), /^الآيات \(٢\)$/);
+      assert.deepEqual(app.errors, []);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("opens 2:255 from search at the top of the view, lit, then unlit; the position is kept", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      await search(page, "٢:٢٥٥");
+      assert.equal((await page.locator(".reference-card").innerText()).trim(), "الانتقال إلى البقرة: الآية ٢٥٥");
+      await page.locator(".reference-card").click();
+      await page.locator('.ayah[data-ayah="255"]').waitFor();
+      assert.equal(await page.locator(".reader .page-head h1").innerText(), "سورة البقرة");
+      assert.ok(Math.abs(await offsetFromTop(page, 255)) < 2, `offset ${await offsetFromTop(page, 255)}`);
+      assert.deepEqual(await page.locator(".ayah.lit").evaluateAll((e) => e.map((x) => x.dataset.ayah)), ["255"]);
+      await page.locator(".ayah.lit").waitFor({ state: "detached", timeout: 6000 });
+      await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 255, QURAN_KEY);
+      assert.equal(await page.locator(".reader-counter").innerText(), "الآية ٢٥٥ من ٢٨٦");
+      await page.locator(".reader .back-btn").click();
+      // the home page kept its query; clearing it brings back the continue card
+      assert.equal(await page.locator(".quran-search input").inputValue(), "٢:٢٥٥");
+      await page.getByRole("button", { name: "مسح" }).click();
+      assert.equal(await page.locator(".continue-card .small").innerText(), "سورة البقرة · الآية ٢٥٥");
+    });
+  });
+
+  it("moves the reading position with scrolling", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      await page.locator('.quran-row[data-surah="2"]').click();
+      await page.locator('.ayah[data-ayah="1"]').waitFor();
+      await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 1, QURAN_KEY);
+      await page.locator(".reader-body").evaluate((body) => {
+        const block = body.querySelector('.ayah[data-ayah="40"]');
+        body.scrollTop += block.getBoundingClientRect().top - body.getBoundingClientRect().top;
+      });
+      await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 40, QURAN_KEY);
+      assert.equal(await page.locator(".reader-counter").innerText(), "الآية ٤٠ من ٢٨٦");
+    });
+  });
+
+  it("bookmarks from the ayah menu; the list folds after four", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      await page.locator('.quran-row[data-surah="1"]').click();
+      for (const ayah of [1, 2, 3, 4, 5, 6]) await menuAction(page, ayah, "إضافة علامة مرجعية");
+      await menuAction(page, 6, "إزالة العلامة المرجعية");
+      assert.equal(await page.locator(".ayah .ayah-mark").count(), 5);
+      await page.locator(".reader .back-btn").click();
+      assert.equal(await page.locator(".bookmarks-title b").innerText(), "العلامات المرجعية (٥)");
+      const rows = page.locator(".bookmark-row");
+      assert.equal(await rows.count(), 4);
+      assert.match(await rows.first().innerText(), /^الفاتحة · الآية ٥/);
+      await page.getByRole("button", { name: "عرض الكل" }).click();
+      assert.equal(await rows.count(), 5);
+      await page.getByRole("button", { name: "عرض أقل" }).click();
+      assert.equal(await rows.count(), 4);
+      await rows.first().getByRole("button", { name: "حذف العلامة" }).click();
+      assert.equal(await rows.count(), 4);
+      assert.equal(await page.getByRole("button", { name: "عرض الكل" }).count(), 0);
+      assert.deepEqual((await stored(page)).bookmarks.map((b) => b.ayah), [4, 3, 2, 1]);
+    });
+  });
+
+  it("keeps the text size between 20 and 48", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      await page.locator('.quran-row[data-surah="112"]').click();
+      const size = () => page.locator(".ayah .quran-text").first().evaluate((e) => getComputedStyle(e).fontSize);
+      assert.equal(await size(), "30px");
+      for (let i = 0; i < 12; i++) await page.getByRole("button", { name: "تكبير الخط" }).click();
+      assert.equal(await size(), "48px");
+      assert.equal((await stored(page)).fontSize, 48);
+      for (let i = 0; i < 16; i++) await page.getByRole("button", { name: "تصغير الخط" }).click();
+      assert.equal(await size(), "20px");
+      assert.equal((await stored(page)).fontSize, 20);
+      const lineHeight = await page.locator(".ayah .quran-text").first().evaluate((e) => getComputedStyle(e).lineHeight);
+      assert.equal(lineHeight, "41px");
+    });
+  });
+
+  it("copies 1:1 with its reference in Arabic-Indic digits, also with Western numerals", async () => {
+    await withApp(site, { settings: { numerals: "latn" } }, async (page) => {
+      await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+      await openTab(page);
+      await page.locator('.quran-row[data-surah="1"]').click();
+      assert.equal(await page.locator(".reader-counter").innerText(), "الآية 1 من 7");
+      await menuAction(page, 1, "نسخ الآية");
+      const copied = await page.evaluate(() => navigator.clipboard.readText());
+      assert.equal(copied, `﴿${BASMALA}﴾\n[الفاتحة: ١]`);
+    });
+  });
+
+  it("says when the text cannot be loaded and loads it on retry", async () => {
+    await withApp(site, {}, async (page) => {
+      await page.route(/search-index/, (route) => route.abort());
+      await openTab(page);
+      await page.getByRole("button", { name: "إعادة المحاولة" }).waitFor();
+      assert.match(await page.locator(".quran-status").first().innerText(), /تعذّر تحميل المصحف/);
+      await page.unroute(/search-index/);
+      await page.getByRole("button", { name: "إعادة المحاولة" }).click();
+      await search(page, "الفاطر 1");
+      assert.equal((await page.locator(".reference-card").innerText()).trim(), "الانتقال إلى فاطر: الآية ١");
+    });
+  });
+});
+
+describe("quran screenshots", { skip: !SHOTS }, () => {
+  for (const [width, height] of [
+    [460, 780],
+    [380, 600],
+  ]) {
+    it(`at ${width}×${height}`, async () => {
+      await withApp(site, { width, height }, async (page) => {
+        const suffix = width === 460 ? "" : "-small";
+        const shot = async (name) => {
+          await page.evaluate(() => document.fonts.ready);
+          await page.screenshot({ path: join(SHOTS, `${name}${suffix}.png`) });
+        };
+        await openTab(page);
+        await page.waitForFunction(() => [...document.fonts].some((f) => f.family === "KFGQPCHafs" && f.status === "loaded"));
+        await shot("quran-home");
+        await page.locator('.quran-row[data-surah="1"]').click();
+        await page.locator('.ayah[data-ayah="7"]').waitFor();
+        await shot("quran-fatiha");
+        await page.locator(".reader .back-btn").click();
+        await openFromSearch(page, "2:255");
+        await shot("quran-2-255");
+      });
+    });
+  }
+});

@@ -1,0 +1,39 @@
+import { useEffect, useState } from "react";
+import { loadQuranData } from "./data";
+import { loadQuranFont } from "./font";
+import { QuranHomePage } from "./QuranHomePage";
+import { ReaderPage } from "./ReaderPage";
+import type { AyahRef } from "./surahs";
+
+export interface QuranTabProps {
+  /** Whether the tab is shown; nothing is drawn or loaded before it first is. */
+  active: boolean;
+  /** The position open in the reader, or null for the home page. */
+  target: AyahRef | null;
+  onOpen(target: AyahRef): void;
+  onBack(): void;
+}
+
+/** The Quran tab: the home page, and over it the reader while a position is open. */
+export function QuranTab({ active, target, onOpen, onBack }: QuranTabProps) {
+  const [opened, setOpened] = useState(active);
+  useEffect(() => {
+    if (active) setOpened(true);
+  }, [active]);
+  useEffect(() => {
+    if (!opened) return;
+    void loadQuranFont();
+    loadQuranData().catch(() => undefined); // the failure is shown by the pages, with a retry
+  }, [opened]);
+
+  if (!opened && !active) return null;
+  return (
+    <>
+      {/* Kept mounted under the reader so its query and lists survive a visit to a surah. */}
+      <div className="quran-layer" hidden={target !== null}>
+        <QuranHomePage onOpen={onOpen} />
+      </div>
+      {target && <ReaderPage target={target} onOpen={onOpen} onBack={onBack} />}
+    </>
+  );
+}

@@ -1,0 +1,239 @@
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { quranStore, useStore } from "../state";
+import { toNumerals } from "../timetable";
+import { Icon } from "../widgets/Icon";
+import { quranData } from "./data";
+import { DataStatus, useNumerals } from "./parts";
+import { recitationHooks, recitationPlayerStore, recitedAyah } from "./playback";
+import { isBookmarked, saveLastRead, setQuranFontSize, toggleBookmark } from "./reading";
+import { PLACE_LABELS, hasBismillah, juzOf, stripAyahNumber, surahInfo, type AyahRef } from "./surahs";
+
+export const FLASH_MS = 2500;
+export const SAVE_DELAY_MS = 800;
+const FONT_STEP = 2;
+
+/** The clipboard text for an ayah: the text in ornate brackets, then its reference in Arabic-Indic digits. */
+export function ayahCopyText(line: string, surahName: string, ayah: number): string {
+  return `﴿${stripAyahNumber(line)}﴾\n[${surahName}: ${toNumerals(ayah, "arab")}]`;
+}
+
+interface AyahBlockProps {
+  surah: number;
+  ayah: number;
+  line: string;
+  lit: boolean;
+  bookmarked: boolean;
+  menuOpen: boolean;
+  canPlay: boolean;
+  onToggleMenu(ayah: number): void;
+  onPlay(ayah: number): void;
+  onCopy(ayah: number): void;
+}
+
+const AyahBlock = memo(function AyahBlock(p: AyahBlockProps) {
+  const toggle = () => {
+    // A click that ends a text selection is not a request for the menu.
+    if (window.getSelection()?.toString()) return;
+    p.onToggleMenu(p.ayah);
+  };
+  const inMenu = (action: () => void) => (e: MouseEvent) => {
+    e.stopPropagation();
+    action();
+    p.onToggleMenu(p.ayah);
+  };
+  return (
+    <div className={p.lit ? "ayah lit" : "ayah"} data-ayah={p.ayah} onClick={toggle}>
+      {p.bookmarked && <Icon name="bookmark-filled" size={14} className="ayah-mark" />}
+      <p className="quran-text">{p.line}</p>
+      {p.menuOpen && (
+        <div className="ayah-menu" onClick={(e) => e.stopPropagation()}>
+          <button type="button" disabled={!p.canPlay} onClick={inMenu(() => p.onPlay(p.ayah))}>
+            <Icon name="play" size={16} /> تشغيل التلاوة من هذه الآية
+          </button>
+          <button type="button" onClick={inMenu(() => toggleBookmark(p.surah, p.ayah))}>
+            <Icon name={p.bookmarked ? "bookmark-filled" : "bookmark"} size={16} />{" "}
+            {p.bookmarked ? "إزالة العلامة المرجعية" : "إضافة علامة مرجعية"}
+          </button>
+          <button type="button" onClick={inMenu(() => p.onCopy(p.ayah))}>
+            <Icon name="check" size={16} /> نسخ الآية
+          </button>
+        </div>
+      )}
+    </div>
+  );
+});
+
+/** Scrolls `body` so that `block` sits at `where` of the visible area; answers how far it was off. */
+function scrollBlock(body: HTMLElement, block: Element, where: "top" | "middle", smooth = false): number {
+  const b = block.getBoundingClientRect();
+  const v = body.getBoundingClientRect();
+  const offset = b.top - v.top - (where === "middle" ? (v.height - b.height) / 2 : 0);
+  if (Math.abs(offset) >= 1) body.scrollTo({ top: body.scrollTop + offset, behavior: smooth ? "smooth" : "auto" });
+  return offset;
+}
+
+/** One surah, ayah by ayah, opened at a position. */
+export function ReaderPage({ target, onOpen, onBack }: { target: AyahRef; onOpen(target: AyahRef): void; onBack(): void }) {
+  const { surah } = target;
+  const info = surahInfo(surah);
+  const num = useNumerals();
+  const { data } = useStore(quranData.state);
+  const { fontSize, bookmarks, followPlayback } = useStore(quranStore);
+  const player = useStore(recitationPlayerStore);
+  const { playFrom, PlayerBar } = useStore(recitationHooks);
+  const lines = useMemo(() => data?.text.surahVerses(surah) ?? null, [data, surah]);
+
+  const [current, setCurrent] = useState(target.ayah);
+  const [flashed, setFlashed] = useState<number | null>(null);
+  const [menu, setMenu] = useState<number | null>(null);
+  const body = useRef<HTMLDivElement>(null);
+  const recited = recitedAyah(player, surah);
+
+  const blockOf = (ayah: number) => body.current?.querySelector(`.ayah[data-ayah="${ayah}"]`) ?? null;
+
+  // Opening: a fresh target object every time, so opening the same position again counts.
+  useLayoutEffect(() => {
+    setCurrent(target.ayah);
+    setMenu(null);
+    setFlashed(target.ayah > 1 ? target.ayah : null);
+    const timer = window.setTimeout(() => setFlashed(null), FLASH_MS);
+    return () => window.clearTimeout(timer);
+  }, [target]);
+
+  useLayoutEffect(() => {
+    const view = body.current;
+    if (!view || !lines) return;
+    const block = target.ayah > 1 ? blockOf(target.ayah) : null;
+    if (!block) {
+      view.scrollTop = 0;
+      return;
+    }
+    // The Quran font may arrive after the first layout and change every height: align again
+    // on the next frames until the block stays at the top.
+    let frame = 0;
+    let settled = 0;
+    const align = (attempt: number) => {
+      const offset = scrollBlock(view, block, "top");
+      settled = Math.abs(offset) < 1 ? settled + 1 : 0;
+      if (settled < 2 && attempt < 30) frame = requestAnimationFrame(() => align(attempt + 1));
+    };
+    align(0);
+    return () => cancelAnimationFrame(frame);
+  }, [target, lines]);
+
+  // The topmost ayah that is at least partly in view is the one being read.
+  useEffect(() => {
+    const view = body.current;
+    if (!view || !lines || typeof IntersectionObserver === "undefined") return;
+    const visible = new Map<number, boolean>();
+    const watch = new IntersectionObserver(
+      (entries) => {
+        for (const e of entries) visible.set(Number((e.target as HTMLElement).dataset.ayah), e.isIntersecting);
+        let top = Infinity;
+        for (const [ayah, shown] of visible) if (shown && ayah < top) top = ayah;
+        if (top !== Infinity) setCurrent(top);
+      },
+      // The block just above one scrolled to the top touches the edge; that does not count as seen.
+      { root: view, rootMargin: "-2px 0px 0px 0px", threshold: [0, 0.6] },
+    );
+    view.querySelectorAll(".ayah").forEach((el) => watch.observe(el));
+    return () => watch.disconnect();
+  }, [lines, fontSize]);
+
+  useEffect(() => {
+    const timer = window.setTimeout(() => saveLastRead(surah, current), SAVE_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, [surah, current]);
+
+  useEffect(() => {
+    const view = body.current;
+    if (!followPlayback || !view || recited === null || recited < 1) return;
+    const block = blockOf(recited);
+    if (block) scrollBlock(view, block, "middle", true);
+  }, [recited, followPlayback]);
+
+  const onToggleMenu = useMemo(() => (ayah: number) => setMenu((open) => (open === ayah ? null : ayah)), []);
+  const onPlay = useMemo(() => (ayah: number) => playFrom?.(surah, ayah), [playFrom, surah]);
+  const onCopy = useMemo(
+    () => (ayah: number) => {
+      if (!lines) return;
+      navigator.clipboard?.writeText(ayahCopyText(lines[ayah - 1], info.name, ayah)).catch(() => undefined);
+    },
+    [lines, info.name],
+  );
+
+  const counter = recited !== null ? Math.max(1, recited) : current;
+  const next = surah < 114 ? surahInfo(surah + 1) : null;
+  const previous = surah > 1 ? surahInfo(surah - 1) : null;
+
+  return (
+    <section className="page reader">
+      <header className="page-head">
+        <button type="button" className="back-btn" onClick={onBack}>
+          <Icon name="back" size={18} />
+          <span>رجوع</span>
+        </button>
+        <h1>سورة {info.name}</h1>
+        <span className="font-buttons">
+          <button type="button" className="icon-btn" aria-label="تصغير الخط" onClick={() => setQuranFontSize(fontSize - FONT_STEP)}>
+            أ−
+          </button>
+          <button type="button" className="icon-btn" aria-label="تكبير الخط" onClick={() => setQuranFontSize(fontSize + FONT_STEP)}>
+            <b>أ+</b>
+          </button>
+        </span>
+      </header>
+      <div className="page-body reader-body" ref={body}>
+        <div className="surah-title">
+          <b className="accent">سورة {info.name}</b>
+          <span className="small">
+            {PLACE_LABELS[info.place]} · {num(info.ayahs)} آية · الجزء {num(juzOf({ surah, ayah: 1 }))}
+          </span>
+        </div>
+        {!lines || !data ? (
+          <DataStatus />
+        ) : (
+          <div className="ayahs" style={{ fontSize: `${fontSize}px` }}>
+            {hasBismillah(surah) && <p className="quran-text basmala">{data.text.bismillah}</p>}
+            {lines.map((line, i) => {
+              const ayah = i + 1;
+              return (
+                <AyahBlock
+                  key={ayah}
+                  surah={surah}
+                  ayah={ayah}
+                  line={line}
+                  lit={ayah === flashed || ayah === menu || ayah === recited}
+                  bookmarked={isBookmarked(bookmarks, surah, ayah)}
+                  menuOpen={ayah === menu}
+                  canPlay={playFrom !== null}
+                  onToggleMenu={onToggleMenu}
+                  onPlay={onPlay}
+                  onCopy={onCopy}
+                />
+              );
+            })}
+            <div className="surah-nav">
+              {next && (
+                <button type="button" className="btn secondary" onClick={() => onOpen({ surah: surah + 1, ayah: 1 })}>
+                  السورة التالية: {next.name}
+                  <Icon name="chevron" size={16} />
+                </button>
+              )}
+              {previous && (
+                <button type="button" className="btn secondary" onClick={() => onOpen({ surah: surah - 1, ayah: 1 })}>
+                  السورة السابقة: {previous.name}
+                  <Icon name="back" size={16} />
+                </button>
+              )}
+            </div>
+          </div>
+        )}
+      </div>
+      <div className="reader-counter">
+        الآية {num(counter)} من {num(info.ayahs)}
+      </div>
+      {PlayerBar && <PlayerBar surah={surah} ayah={current} open={onOpen} />}
+    </section>
+  );
+}

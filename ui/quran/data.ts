@@ -1,0 +1,92 @@
+import { MemoryStore } from "../state";
+import textUrl from "../../data/quran/quran-text.txt?url";
+import indexUrl from "../../data/quran/search-index.txt?url";
+import { TOTAL_AYAHS, ayahIndex, stripAyahNumber, surahInfo, type AyahRef } from "./surahs";
+
+/** The display lines, one per ayah in Quran order, each ending with its number. */
+export class QuranText {
+  readonly verses: readonly string[];
+  readonly bismillah: string;
+
+  constructor(verses: readonly string[]) {
+    if (verses.length !== TOTAL_AYAHS) throw new Error(`Quran text has ${verses.length} lines, not ${TOTAL_AYAHS}`);
+    this.verses = verses;
+    this.bismillah = stripAyahNumber(verses[0]);
+  }
+
+  ayahText(ref: AyahRef): string {
+    return this.verses[ayahIndex(ref)];
+  }
+
+  surahVerses(surah: number): readonly string[] {
+    const first = ayahIndex({ surah, ayah: 1 });
+    return this.verses.slice(first, first + surahInfo(surah).ayahs);
+  }
+}
+
+export interface QuranData {
+  text: QuranText;
+  /** The search-index lines, line i for ayah i. */
+  search: readonly string[];
+}
+
+export interface QuranDataState {
+  data: QuranData | null;
+  loading: boolean;
+  /** Why the last load failed; cleared when a new one starts. */
+  error: string | null;
+}
+
+export type FetchText = (url: string) => Promise<string>;
+
+async function fetchText(url: string): Promise<string> {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
+  return response.text();
+}
+
+function splitAsset(text: string, what: string): string[] {
+  const lines = text.split("\n");
+  if (lines.length !== TOTAL_AYAHS) throw new Error(`${what} has ${lines.length} lines, not ${TOTAL_AYAHS}`);
+  return lines;
+}
+
+/**
+ * One loader for the two text assets: the first request fetches both in parallel, later
+ * requests share that promise. A failed load is reported in the state and may be retried.
+ */
+export class QuranDataLoader {
+  readonly state = new MemoryStore<QuranDataState>({ data: null, loading: false, error: null });
+  private pending: Promise<QuranData> | null = null;
+
+  constructor(
+    private readonly fetchAsset: FetchText = fetchText,
+    private readonly urls = { text: textUrl, index: indexUrl },
+  ) {}
+
+  /** The data once loaded, else nothing. */
+  readonly current = (): QuranData | null => this.state.get().data;
+
+  readonly load = (): Promise<QuranData> => {
+    if (this.pending) return this.pending;
+    this.state.set({ loading: true, error: null });
+    this.pending = Promise.all([this.fetchAsset(this.urls.text), this.fetchAsset(this.urls.index)]).then(
+      ([text, index]) => {
+        const data = { text: new QuranText(splitAsset(text, "Quran text")), search: splitAsset(index, "search index") };
+        this.state.set({ data, loading: false });
+        return data;
+      },
+      (error: unknown) => {
+        this.pending = null;
+        this.state.set({ loading: false, error: error instanceof Error ? error.message : String(error) });
+        throw error;
+      },
+    );
+    return this.pending;
+  };
+}
+
+export const quranData = new QuranDataLoader();
+
+export const loadQuranData = quranData.load;
+export const currentQuranData = quranData.current;

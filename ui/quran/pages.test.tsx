@@ -1,0 +1,158 @@
+// @vitest-environment jsdom
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { quranStore, recitationPlayerStore, settingsStore } from "../state";
+import { QuranText, quranData } from "./data";
+import { QuranHomePage } from "./QuranHomePage";
+import { ReaderPage, ayahCopyText } from "./ReaderPage";
+import type { AyahRef } from "./surahs";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const asset = (file: string) => readFileSync(join(__dirname, "../../data/quran", file), "utf8").split("\n");
+let root: ReturnType<typeof createRoot>;
+let el: HTMLElement;
+const texts = (selector: string) => [...el.querySelectorAll(selector)].map((e) => e.textContent);
+const click = (node: Element | null) => act(() => (node as HTMLElement).click());
+const button = (label: string) => [...el.querySelectorAll("button")].find((b) => b.textContent?.includes(label) || b.getAttribute("aria-label") === label) ?? null;
+
+// jsdom lays nothing out; record the reader's scroll requests instead.
+const scrolls = vi.fn();
+beforeAll(() => {
+  HTMLElement.prototype.scrollTo = scrolls as unknown as typeof HTMLElement.prototype.scrollTo;
+  // Ayah n is laid out 100 px high at n × 100 px; everything else at the origin.
+  HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+    const n = Number(this.dataset.ayah ?? 0);
+    return { top: n * 100, bottom: n * 100 + 100, height: 100, left: 0, right: 300, width: 300 } as DOMRect;
+  };
+  quranData.state.set({ data: { text: new QuranText(asset("quran-text.txt")), search: asset("search-index.txt") } });
+});
+beforeEach(() => {
+  vi.useFakeTimers();
+  el = document.createElement("div");
+  document.body.append(el);
+  root = createRoot(el);
+  quranStore.set({ lastRead: null, bookmarks: [], fontSize: 30, followPlayback: true });
+  settingsStore.set({ numerals: "arab" });
+});
+afterEach(() => {
+  act(() => root.unmount());
+  el.remove();
+  vi.useRealTimers();
+});
+
+function reader(target: AyahRef, onOpen = vi.fn()) {
+  act(() => root.render(<ReaderPage target={target} onOpen={onOpen} onBack={vi.fn()} />));
+  return onOpen;
+}
+
+describe("reader", () => {
+  it("formats a copied ayah with its reference in Arabic-Indic digits", () => {
+    expect(ayahCopyText("بِسۡمِ ٱللَّهِ\u00A0١", "الفاتحة", 1)).toBe("﴿بِسۡمِ ٱللَّهِ﴾\n[الفاتحة: ١]");
+    expect(ayahCopyText("x\u00A0٢٥٥", "البقرة", 255)).toBe("﴿x﴾\n[البقرة: ٢٥٥]");
+  });
+
+  it.each([
+    [1, 7, false, ["السورة التالية: البقرة"]],
+    [2, 286, true, ["السورة التالية: آل عمران", "السورة السابقة: الفاتحة"]],
+    [9, 129, false, ["السورة التالية: يونس", "السورة السابقة: الأنفال"]],
+    [114, 6, true, ["السورة السابقة: الفلق"]],
+  ])("surah %i: %i ayahs, separate basmala %s, buttons %o", (surah, count, basmala, nav) => {
+    reader({ surah, ayah: 1 });
+    expect(el.querySelectorAll(".ayah")).toHaveLength(count);
+    expect(el.querySelectorAll(".basmala")).toHaveLength(basmala ? 1 : 0);
+    expect(texts(".surah-nav button")).toEqual(nav);
+  });
+
+  it("lights the opened ayah for 2.5 s and records it after 0.8 s at rest", () => {
+    reader({ surah: 2, ayah: 255 });
+    expect(texts(".ayah.lit").length).toBe(1);
+    expect(el.querySelector(".ayah.lit")?.getAttribute("data-ayah")).toBe("255");
+    act(() => void vi.advanceTimersByTime(799));
+    expect(quranStore.get().lastRead).toBeNull();
+    act(() => void vi.advanceTimersByTime(1));
+    expect(quranStore.get().lastRead).toMatchObject({ surah: 2, ayah: 255 });
+    act(() => void vi.advanceTimersByTime(1700));
+    expect(el.querySelector(".ayah.lit")).toBeNull();
+    expect(texts(".reader-counter")).toEqual(["الآية ٢٥٥ من ٢٨٦"]);
+  });
+
+  it("lights nothing when opened at the first ayah", () => {
+    reader({ surah: 2, ayah: 1 });
+    expect(el.querySelector(".ayah.lit")).toBeNull();
+  });
+
+  it("toggles an ayah's menu and bookmarks from it", () => {
+    reader({ surah: 1, ayah: 1 });
+    const second = el.querySelector('.ayah[data-ayah="2"]');
+    click(second);
+    expect(texts(".ayah-menu button")).toEqual([" تشغيل التلاوة من هذه الآية", " إضافة علامة مرجعية", " نسخ الآية"]);
+    expect(second?.classList.contains("lit")).toBe(true);
+    click(button("إضافة علامة مرجعية"));
+    expect(el.querySelector(".ayah-menu")).toBeNull();
+    expect(quranStore.get().bookmarks).toMatchObject([{ surah: 1, ayah: 2 }]);
+    expect(second?.querySelector(".ayah-mark")).not.toBeNull();
+    click(second);
+    click(button("إزالة العلامة المرجعية"));
+    expect(quranStore.get().bookmarks).toEqual([]);
+  });
+
+  it("follows the recitation of its surah; the basmala counts as ayah 1 and lights nothing", () => {
+    reader({ surah: 2, ayah: 1 });
+    act(() => void vi.advanceTimersByTime(3000));
+    scrolls.mockClear();
+    act(() => recitationPlayerStore.set({ status: "playing", surah: 2, ayah: 0 }));
+    expect(el.querySelector(".ayah.lit")).toBeNull();
+    expect(texts(".reader-counter")).toEqual(["الآية ١ من ٢٨٦"]);
+    act(() => recitationPlayerStore.set({ ayah: 5 }));
+    expect(el.querySelector(".ayah.lit")?.getAttribute("data-ayah")).toBe("5");
+    expect(texts(".reader-counter")).toEqual(["الآية ٥ من ٢٨٦"]);
+    expect(scrolls).toHaveBeenCalledTimes(1);
+    expect(scrolls.mock.calls[0][0]).toMatchObject({ behavior: "smooth" });
+    act(() => quranStore.set({ followPlayback: false }));
+    act(() => recitationPlayerStore.set({ ayah: 6 }));
+    expect(el.querySelector(".ayah.lit")?.getAttribute("data-ayah")).toBe("6");
+    expect(scrolls).toHaveBeenCalledTimes(1);
+    act(() => recitationPlayerStore.set({ surah: 3 }));
+    expect(el.querySelector(".ayah.lit")).toBeNull();
+    act(() => recitationPlayerStore.set({ status: "idle", surah: null, ayah: null }));
+  });
+});
+
+describe("home page", () => {
+  it("shows four bookmarks and the link to the rest from the fifth", () => {
+    quranStore.set({
+      bookmarks: [1, 2, 3, 4, 5].map((ayah) => ({ surah: 2, ayah, at: ayah })),
+      lastRead: { surah: 2, ayah: 255, at: 1 },
+    });
+    const onOpen = vi.fn();
+    act(() => root.render(<QuranHomePage onOpen={onOpen} />));
+    expect(texts(".continue-card .small")).toEqual(["سورة البقرة · الآية ٢٥٥"]);
+    expect(el.querySelectorAll(".bookmark-row")).toHaveLength(4);
+    click(button("عرض الكل"));
+    expect(el.querySelectorAll(".bookmark-row")).toHaveLength(5);
+    click(button("عرض أقل"));
+    expect(el.querySelectorAll(".bookmark-row")).toHaveLength(4);
+    click(el.querySelector('.bookmark-row [aria-label="حذف العلامة"]'));
+    expect(quranStore.get().bookmarks).toHaveLength(4);
+    expect(button("عرض الكل")).toBeNull();
+    expect(onOpen).not.toHaveBeenCalled();
+  });
+
+  it("lists 114 surahs or 30 juz, and opens where a row points", () => {
+    const onOpen = vi.fn();
+    act(() => root.render(<QuranHomePage onOpen={onOpen} />));
+    expect(texts(".muted-box")).toEqual(["ابدأ القراءة من أي سورة، وسيُحفظ موضعك تلقائياً لتكمل منه لاحقاً."]);
+    expect(el.querySelectorAll(".quran-row[data-surah]")).toHaveLength(114);
+    click(el.querySelector('[data-surah="2"]'));
+    expect(onOpen).toHaveBeenLastCalledWith({ surah: 2, ayah: 1 });
+    click(button("الأجزاء"));
+    expect(el.querySelectorAll(".quran-row[data-juz]")).toHaveLength(30);
+    expect(el.querySelector('[data-juz="3"] .small')?.textContent).toBe("يبدأ من البقرة · الآية ٢٥٣");
+    click(el.querySelector('[data-juz="3"]'));
+    expect(onOpen).toHaveBeenLastCalledWith(expect.objectContaining({ surah: 2, ayah: 253 }));
+  });
+});
