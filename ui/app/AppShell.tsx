@@ -62,16 +62,6 @@ function TimesTab() {
   }
 }
 
-function LaterPage({ icon, title, text }: { icon: IconName; title: string; text: string }) {
-  return (
-    <div className="placeholder">
-      <Icon name={icon} size={44} />
-      <h2>{title}</h2>
-      <p>{text}</p>
-    </div>
-  );
-}
-
 function TabPanel({ id, active, children }: { id: TabId; active: boolean; children: ReactNode }) {
   return (
     <div className="tab-content" data-tab={id} hidden={!active} role="tabpanel">
