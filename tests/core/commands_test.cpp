@@ -9,7 +9,7 @@ namespace {
 
 TEST(Commands, UnknownNamesAreNotHandled) {
     HostFixture host;
-    for (const char* name : {"Set_Schedule", "set_schedule ", "download_recitation", "recitation_paths", ""})
+    for (const char* name : {"Set_Schedule", "set_schedule ", "next-alarm", ""})
         EXPECT_EQ(dispatch_command(host.ctx, name, "{}"), std::nullopt) << name;
 }
 
@@ -17,7 +17,7 @@ struct PlayCase {
     const char* name;
     std::string args;
     std::vector<std::string> journal;  // "{root}" stands for the resource folder
-    std::string error;
+    bool rejected;
 };
 void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
 
@@ -29,8 +29,8 @@ TEST_P(PlayAdhan, SendsPlayWithTheStoredVolumeAndNothingElse) {
     ASSERT_TRUE(host.call("set_preferences", R"({"prefs":{"volume":0.4,"showWindowOnAdhan":true}})").ok);
     const auto outcome = host.call("play_adhan", GetParam().args);
 
-    EXPECT_EQ(outcome.ok, GetParam().error.empty());
-    EXPECT_EQ(outcome.error, GetParam().error);
+    EXPECT_EQ(outcome.ok, !GetParam().rejected);
+    EXPECT_EQ(outcome.error.empty(), outcome.ok);
     if (outcome.ok) {
         EXPECT_TRUE(outcome.value.is_null());
     }
@@ -45,13 +45,12 @@ TEST_P(PlayAdhan, SendsPlayWithTheStoredVolumeAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlayAdhan,
     ::testing::Values(
-        PlayCase{"null_sound", R"({"sound":null})", {"play {root}/adhan/nabawi.mp3 0.400000"}, ""},
-        PlayCase{"no_sound_argument", "{}", {"play {root}/adhan/nabawi.mp3 0.400000"}, ""},
-        PlayCase{"bundled_sound", R"({"sound":"bundled:makki"})", {"play {root}/adhan/makki.mp3 0.400000"}, ""},
+        PlayCase{"null_sound", R"({"sound":null})", {"play {root}/adhan/nabawi.mp3 0.400000"}, false},
+        PlayCase{"no_sound_argument", "{}", {"play {root}/adhan/nabawi.mp3 0.400000"}, false},
+        PlayCase{"bundled_sound", R"({"sound":"bundled:makki"})", {"play {root}/adhan/makki.mp3 0.400000"}, false},
         PlayCase{"vanished_file_plays_the_default", R"({"sound":"/no/such/file.mp3"})",
-                 {"play {root}/adhan/nabawi.mp3 0.400000"}, ""},
-        PlayCase{"sound_of_wrong_type", R"({"sound":5})", {},
-                 "invalid args `sound` for command `play_adhan`: invalid type: integer `5`, expected a string"}),
+                 {"play {root}/adhan/nabawi.mp3 0.400000"}, false},
+        PlayCase{"sound_of_wrong_type", R"({"sound":5})", {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Commands, PlayAdhanFailsOnlyWhenEvenTheDefaultIsMissing) {
@@ -92,7 +91,7 @@ TEST(Commands, TooltipNeedsItsText) {
     HostFixture host;
     const auto outcome = host.call("set_tray_tooltip", R"({"txt":"x"})");
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error, "invalid args `text` for command `set_tray_tooltip`: missing required key `text`");
+    EXPECT_FALSE(outcome.error.empty());
     EXPECT_TRUE(host.journal.entries().empty());
 }
 

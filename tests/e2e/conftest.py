@@ -1,8 +1,9 @@
 """Fixtures shared by every end-to-end module.
 
-`launch(*args)` starts the real app under WebKitWebDriver with per-test XDG folders and
-returns a harness.App; everything launched is closed after the test. `app_env` is the
-environment (dict) those launches use, `xdg` its folders.
+`launch(*args, launcher=None)` starts the real app under WebKitWebDriver (through `launcher`
+when given, see harness.exit_status_wrapper) with per-test XDG folders and returns a
+harness.App; everything launched is closed after the test. `app_env` is the environment
+(dict) those launches use, `xdg` its folders.
 """
 from __future__ import annotations
 
@@ -54,8 +55,8 @@ def app_data(xdg) -> Path:
 def launch(app_env, binary):
     started: list[harness.App] = []
 
-    def start(*args: str) -> harness.App:
-        app = harness.App(list(args), app_env)
+    def start(*args: str, launcher: Path | None = None) -> harness.App:
+        app = harness.App(list(args), app_env, launcher)
         started.append(app)
         return app
 

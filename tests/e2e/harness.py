@@ -159,25 +159,60 @@ def launch_directly(args: list[str], env: dict[str, str], timeout: float = 15) -
     return subprocess.run([str(binary()), *args], env=env, capture_output=True, text=True, timeout=timeout)
 
 
+def exit_status_wrapper(folder: Path) -> tuple[Path, Path]:
+    """A launcher for the driver that runs the app and writes its exit status into a file, for
+    tests that must see how an app started under the driver ended. Returns (launcher, file)."""
+    status = folder / "exit-status"
+    launcher = folder / "noravel-with-status"
+    launcher.write_text(f'#!/bin/sh\n"{binary()}" "$@"\necho $? > "{status}"\n')
+    launcher.chmod(0o755)
+    return launcher, status
+
+
+# The page reads this local-storage key at start; "1" keeps it from sending its own alarm list.
+HOLD_SYNC_KEY = "noravel-e2e:hold-schedule-sync"
+
+
 class App:
     """One running instance, started and controlled by WebKitWebDriver in automation mode."""
 
-    def __init__(self, args: list[str], env: dict[str, str]):
+    def __init__(self, args: list[str], env: dict[str, str], launcher: Path | None = None):
         self.env = env
         self.closed = False
         self.driver = WebDriver(env)
         caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-            "binary": str(binary()), "args": ["--automation", *args]}}}}
+            "binary": str(launcher or binary()), "args": ["--automation", *args]}}}}
         try:
             self.session = self.driver.request("POST", "/session", caps)["sessionId"]
         except Exception:
             self.driver.stop()
             raise
         self.pid = wait_for(lambda: (app_pids() or [None])[0], what="app process")
-        wait_for(lambda: self.execute("return !!window.__NORAVEL__ && document.readyState === 'complete'"),
-                 timeout=15, what="page with bridge")
+        self.wait_page()
 
     # --- page ---
+    def wait_page(self, timeout: float = 20):
+        """Until a freshly loaded page has its bridge; a page marked by mark_page() is not it."""
+        def loaded():
+            try:
+                return self.execute("return !window.__e2eOldPage && !!window.__NORAVEL__"
+                                    " && document.readyState === 'complete'")
+            except WebDriverError:
+                return False  # between two documents
+        wait_for(loaded, timeout=timeout, what="page with bridge")
+
+    def mark_page(self):
+        """Marks the current document, so wait_page() waits for the next one."""
+        self.execute("window.__e2eOldPage = true")
+
+    def hold_page_sync(self):
+        """Reloads the page with its own schedule sync switched off for the rest of the test,
+        so alarms the test sets stay as they are. Listeners set up before are gone."""
+        self.execute(f"localStorage.setItem('{HOLD_SYNC_KEY}', '1')")
+        self.mark_page()
+        self.execute("setTimeout(() => location.reload(), 0)")
+        self.wait_page()
+
     def execute(self, script: str, *args):
         return self.driver.request("POST", f"/session/{self.session}/execute/sync",
                                    {"script": script, "args": list(args)})
@@ -230,6 +265,17 @@ class App:
     # --- process ---
     def alive(self) -> bool:
         return self.pid in app_pids()
+
+    def web_processes(self) -> list[int]:
+        """The web engine's page processes serving this instance."""
+        found = []
+        for pid in process_tree(self.pid):
+            try:
+                if Path(f"/proc/{pid}/comm").read_text().strip().startswith("WebKitWebProces"):
+                    found.append(pid)
+            except OSError:
+                continue
+        return found
 
     def kill(self):
         """Ends the app abruptly (SIGKILL), as a crash or power loss would."""

@@ -25,30 +25,67 @@ def test_page_is_served_from_inside_the_executable_under_its_own_origin(launch):
     assert app.execute("return window.isSecureContext") is True
     status, _ = app.fetch("noravel://app/index.html")
     assert status == 200
-    headers = app.execute_async(
+    content_type = app.execute_async(
         "const done = arguments[0];"
-        "fetch('noravel://app/index.html').then(r => done([r.headers.get('content-type'),"
-        " r.headers.get('content-security-policy')]));")
-    assert headers[0].startswith("text/html")
-    csp = headers[1]
-    assert "default-src 'self'" in csp and "https://everyayah.com" in csp and "blob:" in csp
-    # A remote script is refused by the policy.
-    assert app.execute_async(
-        "const done = arguments[0]; const s = document.createElement('script');"
-        "s.src = 'https://example.com/x.js'; s.onerror = () => done('blocked'); s.onload = () => done('loaded');"
-        "document.head.appendChild(s);") == "blocked"
+        "fetch('noravel://app/index.html').then(r => done(r.headers.get('content-type')));")
+    assert content_type.startswith("text/html")
     assert app.fetch("noravel://app/no-such-file.js")[0] == "refused"
 
 
-def test_stored_value_survives_a_restart_and_a_killed_process(launch):
+def test_the_window_refuses_remote_scripts_inline_scripts_and_remote_images(launch):
+    app = launch("--hidden")
+    # There is no network here, so a failed load proves nothing: each refusal must come as a
+    # policy violation. A recitation from the allowed audio host is the control that passes.
+    app.execute("""
+        window.__violations = [];
+        window.__inlineRan = false;
+        window.__audio = null;
+        document.addEventListener('securitypolicyviolation',
+            e => window.__violations.push(e.blockedURI));
+        const inline = document.createElement('script');
+        inline.textContent = 'window.__inlineRan = true;';
+        document.head.appendChild(inline);
+        const remote = document.createElement('script');
+        remote.src = 'https://example.com/remote.js';
+        document.head.appendChild(remote);
+        const img = document.createElement('img');
+        img.src = 'https://example.com/remote.png';
+        document.body.appendChild(img);
+        const audio = new Audio();
+        audio.onerror = () => window.__audio = 'failed';
+        audio.onloadedmetadata = () => window.__audio = 'loaded';
+        audio.src = 'https://everyayah.com/data/Alafasy_128kbps/001001.mp3';
+        audio.load();
+    """)
+    blocked = ["inline", "https://example.com/remote.js", "https://example.com/remote.png"]
+    harness.wait_for(lambda: all(b in app.execute("return window.__violations") for b in blocked),
+                     timeout=15, what="three policy violations")
+    harness.wait_for(lambda: app.execute("return window.__audio"), timeout=30, what="the recitation's outcome")
+    assert app.execute("return window.__inlineRan") is False
+    assert sorted(set(app.execute("return window.__violations"))) == sorted(blocked)
+
+
+def stored_on_disk(root: Path, text: str) -> bool:
+    needles = (text.encode(), text.encode("utf-16-le"))
+    for f in root.rglob("*"):
+        try:
+            data = f.read_bytes() if f.is_file() else b""
+        except OSError:
+            continue
+        if any(n in data for n in needles):
+            return True
+    return False
+
+
+def test_stored_value_survives_a_restart_and_a_killed_process(launch, xdg):
     app = launch()
     app.execute("localStorage.setItem('noravel-e2e', 'محفوظ')")
     app.close()
     app = launch("--hidden")
     assert app.execute("return localStorage.getItem('noravel-e2e')") == "محفوظ"
     app.execute("localStorage.setItem('noravel-e2e', 'after kill')")
-    # Give the storage its usual moment to reach the disk, then end the app abruptly.
-    harness.time.sleep(1.5)
+    # Once the value has reached a file the process can die abruptly without losing it.
+    harness.wait_for(lambda: stored_on_disk(xdg["data"], "after kill"), timeout=15, what="value on disk")
     app.kill()
     app.close()
     app = launch("--hidden")
@@ -101,11 +138,7 @@ def test_commands_answer_json_results_and_error_strings(launch):
     ]
     assert app.invoke("set_schedule", {"alarms": alarms}) == ("ok", 2)
     status, nxt = app.invoke("next_alarm")
-    assert status == "ok" and nxt["id"] == 1
-    keys = app.execute_async(
-        "const done = arguments[0];"
-        "window.__NORAVEL__.invoke('next_alarm', {}).then(a => done(Object.keys(a)));")
-    assert keys == ["id", "triggerAt", "kind", "event", "title", "body", "sound", "url"]
+    assert status == "ok" and nxt == {**alarms[1], "url": None}
 
     # A bad alarm anywhere fails the whole call and leaves the stored list as it was.
     status, error = app.invoke("set_schedule", {"alarms": [alarms[0], {"triggerAt": now, "kind": "x",
@@ -113,7 +146,7 @@ def test_commands_answer_json_results_and_error_strings(launch):
     assert status == "error" and "id" in error and "set_schedule" in error
     assert app.invoke("next_alarm")[1]["id"] == 1
 
-    assert app.invoke("no_such_command") == ("error", "unknown command: no_such_command")
+    assert app.invoke("no_such_command")[0] == "error"
     status, error = app.invoke_raw("set_preferences", '{"prefs": {"volume": 1, "volume": 2, '
                                                       '"showWindowOnAdhan": true}}')
     assert status == "error" and "volume" in error

@@ -1,5 +1,4 @@
 """The window "main": size, centring, start hidden, close to hide, single instance."""
-import time
 
 import pytest
 
@@ -36,10 +35,11 @@ def test_look_alike_flags_still_show_the_window(launch, args):
 
 def test_hidden_start_keeps_the_window_hidden_while_the_page_works(launch):
     app = launch("--hidden")
-    time.sleep(1.5)  # give a wrongly shown window time to appear
-    assert app.visible_window() is None
-    assert app.execute("return document.visibilityState") == "hidden"
+    # The page has loaded and a command has passed through the main loop since the start:
+    # a window shown at start would be mapped by now.
     assert app.invoke("set_schedule", {"alarms": []}) == ("ok", 0)
+    assert app.execute("return document.visibilityState") == "hidden"
+    assert app.visible_window() is None
 
 
 def test_close_hides_and_the_process_keeps_running(launch):

@@ -50,6 +50,25 @@ def test_a_broken_notification_server_blocks_nothing(tmp_path, launch, mode):
         server.stop()
 
 
+def test_a_server_that_holds_the_call_leaves_only_the_newest_waiting(tmp_path, launch):
+    server = NotificationServer(tmp_path / "held.json", mode="hold")
+    try:
+        app = launch("--hidden")
+        assert plugin(app, "notification:notify", {"title": "0", "body": "b"}) == ("ok", None)
+        harness.wait_for(lambda: server.record().get("calls", 0) >= 1, what="the first call held")
+        # Twenty more while the server sits on the first: each answers at once.
+        for i in range(1, 21):
+            assert plugin(app, "notification:notify", {"title": str(i), "body": "b"}) == ("ok", None)
+        assert app.invoke("set_schedule", {"alarms": []}) == ("ok", 0)
+
+        server.release()
+        # Sixteen wait behind the held one; the oldest beyond them were dropped.
+        shown = server.wait_for_count(17, timeout=30)
+        assert [title for title, _body in shown] == ["0", *map(str, range(5, 21))]
+    finally:
+        server.stop()
+
+
 def test_notify_without_text_is_refused(launch):
     app = launch("--hidden")
     status, message = plugin(app, "notification:notify", {"title": 5})

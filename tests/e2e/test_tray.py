@@ -1,6 +1,5 @@
 """The tray item "main" as a panel sees it: registration, left click, menu, tooltip."""
 import subprocess
-import time
 
 import pytest
 
@@ -80,7 +79,9 @@ def test_secondary_click_never_toggles(tray_host, launch, method):
     app.wait_visible()
     item = tray_host.wait_item()
     item.call(method, 10, 10)
-    time.sleep(1)  # a wrong toggle would have hidden it by now
+    # The click was answered and a command has passed through the main loop since: a wrong
+    # toggle would have unmapped the window already.
+    assert app.invoke("is_adhan_playing") == ("ok", False)
     assert app.visible_window() is not None
 
 
@@ -111,9 +112,9 @@ def test_stop_with_nothing_playing_changes_nothing(tray_host, launch):
     app = launch()
     app.wait_visible()
     tray_host.wait_item().click("إيقاف الأذان")
-    time.sleep(0.5)
-    assert app.alive() and app.visible_window() is not None
+    # The click was answered; the command's round trip passes after anything it set off.
     assert app.invoke("is_adhan_playing") == ("ok", False)
+    assert app.alive() and app.visible_window() is not None
 
 
 def test_stop_silences_a_playing_adhan(tray_host, launch):

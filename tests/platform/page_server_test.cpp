@@ -8,7 +8,6 @@
 
 namespace {
 
-using noravel::content_security_policy;
 using noravel::content_type_for;
 using noravel::page_resource_path;
 
@@ -45,13 +44,6 @@ TEST(ContentType, FollowsTheExtension) {
         {"dir.v2/file", "application/octet-stream"},
     };
     for (const auto& [path, type] : cases) EXPECT_EQ(content_type_for(path), type) << path;
-}
-
-TEST(ContentSecurityPolicy, AllowsOnlyTheSourcesThePageNeeds) {
-    EXPECT_EQ(content_security_policy(),
-              "default-src 'self'; img-src 'self' data: noravel-file:; "
-              "media-src 'self' blob: noravel-file: https://everyayah.com; "
-              "style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src 'self' noravel-file:");
 }
 
 TEST(ReplyEnvelope, CarriesValuesAsJsonAndErrorsAsStrings) {

@@ -159,5 +159,21 @@ const appSync = createScheduleSync({
 /** One sync with the host now. */
 export const syncSchedule = appSync.syncSchedule;
 
+/**
+ * Test-only switch: the end-to-end tests store "1" under this key and reload the page, so the
+ * page never sends its own alarm list over theirs. Nothing in the app writes the key.
+ */
+const HOLD_SYNC_KEY = "noravel-e2e:hold-schedule-sync";
+
+function heldByTests(): boolean {
+  try {
+    return globalThis.localStorage?.getItem(HOLD_SYNC_KEY) === "1";
+  } catch {
+    return false;
+  }
+}
+
 /** Starts the host sync; called once at page start, later calls do nothing. */
-export const startScheduleSync = appSync.startScheduleSync;
+export function startScheduleSync(): void {
+  if (!heldByTests()) appSync.startScheduleSync();
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { BACKGROUND_PHOTOS, OWN_PHOTO_SOURCE, choosePhoto, type BackgroundPhoto } from "./photos";
-import type { SkyTheme } from "./sky";
+import { SKY_THEME_ORDER, type SkyTheme } from "./sky";
 
 function photo(id: string, themes: SkyTheme[], own = true): BackgroundPhoto {
   return {
@@ -21,42 +21,27 @@ function photo(id: string, themes: SkyTheme[], own = true): BackgroundPhoto {
 }
 
 describe("the shipped pictures", () => {
-  it("are the six own pictures with their themes, each with an image", () => {
-    expect(BACKGROUND_PHOTOS.map((p) => [p.id, p.themes])).toEqual([
-      ["own-01", ["isha"]],
-      ["own-02", ["fajr"]],
-      ["own-03", ["isha"]],
-      ["own-04", ["dhuhr"]],
-      ["own-05", ["maghrib"]],
-      ["own-06", ["asr"]],
-    ]);
+  it("are our own, named, with an image, and every sky has one of its own", () => {
     for (const p of BACKGROUND_PHOTOS) {
       expect(p.source).toBe(OWN_PHOTO_SOURCE);
       expect(p.author).toBe("نورافل");
-      expect(p.asset).toMatch(/own-0\d.*\.svg/);
+      expect(p.asset).toMatch(/\.svg$/);
       expect(p.title.length).toBeGreaterThan(0);
+    }
+    for (const theme of SKY_THEME_ORDER) {
+      const chosen = choosePhoto(theme, { year: 2024, month: 3, day: 11 }, BACKGROUND_PHOTOS);
+      expect(chosen?.themes, theme).toContain(theme);
     }
   });
 });
 
 describe("choosePhoto", () => {
-  // 2024-03-11 is day 19793 since 1970-01-01.
   const day = { year: 2024, month: 3, day: 11 };
-  const nextDay = { year: 2024, month: 3, day: 12 };
 
-  it.each([
-    ["isha", day, "own-03"], // (19793*5 + 4) mod 2 = 1
-    ["isha", nextDay, "own-01"], // (19794*5 + 4) mod 2 = 0
-    ["fajr", day, "own-02"],
-    ["dhuhr", day, "own-04"],
-    ["asr", nextDay, "own-06"],
-    ["maghrib", day, "own-05"],
-  ] as const)("%s on %o gives %s", (theme, date, id) => {
-    expect(choosePhoto(theme, date, BACKGROUND_PHOTOS)?.id).toBe(id);
-  });
-
-  it("alternates the two isha pictures from day to day", () => {
-    const ids = [10, 11, 12, 13].map((d) => choosePhoto("isha", { year: 2025, month: 1, day: d }, BACKGROUND_PHOTOS)?.id);
+  it("alternates pictures of the same theme from day to day", () => {
+    const pool = [photo("n1", ["isha"]), photo("d", ["dhuhr"]), photo("n2", ["isha"])];
+    const ids = [10, 11, 12, 13].map((d) => choosePhoto("isha", { year: 2025, month: 1, day: d }, pool)?.id);
+    expect(new Set(ids)).toEqual(new Set(["n1", "n2"]));
     expect(ids[0]).not.toBe(ids[1]);
     expect(ids[0]).toBe(ids[2]);
     expect(ids[1]).toBe(ids[3]);

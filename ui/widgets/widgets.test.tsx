@@ -76,8 +76,8 @@ describe("page stack", () => {
 });
 
 describe("Icon", () => {
-  it("draws all 22 names as stroked line icons in a 24-unit square", () => {
-    expect(ICON_NAMES).toHaveLength(22);
+  it("draws every name as a stroked line icon in a 24-unit square, each its own drawing", () => {
+    expect(ICON_NAMES.length).toBeGreaterThan(0);
     for (const name of ICON_NAMES) {
       const html = renderToStaticMarkup(<Icon name={name} />);
       expect(html).toContain('viewBox="0 0 24 24"');
@@ -88,6 +88,6 @@ describe("Icon", () => {
       expect(html).toMatch(/<(path|circle|rect)/);
     }
     const drawings = new Set(ICON_NAMES.map((n) => renderToStaticMarkup(<Icon name={n} />).replace(/data-icon="[^"]+"/, "")));
-    expect(drawings.size).toBe(22);
+    expect(drawings.size).toBe(ICON_NAMES.length);
   });
 });

@@ -6,6 +6,7 @@ bus; the test process only makes blocking calls, so it needs no loop of its own.
 from __future__ import annotations
 
 import json
+import signal
 import subprocess
 import sys
 from pathlib import Path
@@ -114,6 +115,10 @@ class TrayItem:
 class NotificationServer(Double):
     def __init__(self, record: Path, mode: str = "normal"):
         super().__init__("notification_server.py", record, mode)
+
+    def release(self):
+        """A server in hold mode answers what it held back, and from now on at once."""
+        self.process.send_signal(signal.SIGUSR1)
 
     def notifications(self) -> list[dict]:
         return self.record().get("notifications", [])

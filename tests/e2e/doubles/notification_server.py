@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """A notification server that records every notification.
 
-    notification_server.py RECORD.json [--mode normal|silent|error]
+    notification_server.py RECORD.json [--mode normal|silent|error|hold]
 
-silent: never answers Notify; error: answers it with an error.
+silent: never answers Notify; error: answers it with an error; hold: answers nothing until
+it gets SIGUSR1, then answers (and records) the held calls in order and later ones at once.
 The record: {"owned": bool, "notifications": [{"app_name", "summary", "body", "app_icon", "hints"}]}
 """
 from __future__ import annotations
 
 import argparse
+import signal
 import sys
 from pathlib import Path
 
@@ -40,12 +42,31 @@ XML = """<node><interface name="org.freedesktop.Notifications">
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("record")
-    ap.add_argument("--mode", choices=["normal", "silent", "error"], default="normal")
+    ap.add_argument("--mode", choices=["normal", "silent", "error", "hold"], default="normal")
     opts = ap.parse_args()
 
     record = Record(opts.record, {"owned": False, "notifications": [], "calls": 0})
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     held = []
+    mode = opts.mode
+
+    def answer(params, invocation):
+        app_name, _replaces, icon, summary, body, _actions, hints, _timeout = params.unpack()
+        record.data["notifications"].append({
+            "app_name": app_name, "summary": summary, "body": body, "app_icon": icon,
+            "hints": {k: v for k, v in hints.items() if isinstance(v, (str, int, bool))}})
+        record.save()
+        invocation.return_value(GLib.Variant("(u)", (len(record.data["notifications"]),)))
+
+    def release():
+        nonlocal mode
+        mode = "normal"
+        for params, invocation in held:
+            answer(params, invocation)
+        held.clear()
+        return GLib.SOURCE_CONTINUE
+
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, release)
 
     def on_call(conn, sender, path, iface, method, params, invocation):
         if method == "GetCapabilities":
@@ -57,18 +78,13 @@ def main():
         elif method == "Notify":
             record.data["calls"] += 1
             record.save()
-            if opts.mode == "silent":
-                held.append(invocation)
+            if mode in ("silent", "hold"):
+                held.append((params, invocation))
                 return
-            if opts.mode == "error":
+            if mode == "error":
                 invocation.return_dbus_error("org.freedesktop.Notifications.Error.Refused", "refused by test")
                 return
-            app_name, _replaces, icon, summary, body, _actions, hints, _timeout = params.unpack()
-            record.data["notifications"].append({
-                "app_name": app_name, "summary": summary, "body": body, "app_icon": icon,
-                "hints": {k: v for k, v in hints.items() if isinstance(v, (str, int, bool))}})
-            record.save()
-            invocation.return_value(GLib.Variant("(u)", (len(record.data["notifications"]),)))
+            answer(params, invocation)
 
     serve(bus, NAME, "/org/freedesktop/Notifications", XML, record, on_call, None)
 
