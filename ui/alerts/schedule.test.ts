@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { CITIES } from "../places";
 import { defaultSettings, locationFromCity, type PrayerAlert, type Settings, type SoundRef } from "../state";
-import { addCivilDays, computeDayTimes, type CivilDate } from "../timetable";
+import { addCivilDays, type CivilDate } from "../dates";
+import { computeDayTimes } from "../timetable";
 import { ALARM_SLOTS, alarmId, buildAlarms, minutesPhrase, resolveSound, scheduleOptions, type Alarm } from "./index";
 
 const MAKKAH = locationFromCity(CITIES[0]);

@@ -1,6 +1,5 @@
 // Public face of the Umm al-Qura calendar.
 export {
-  DAYS_BEFORE_MONTH,
   GREGORIAN_RANGE,
   HIJRI_OFFSET,
   HIJRI_RANGE,
@@ -8,17 +7,14 @@ export {
   bisect,
   checkGregorianRange,
   checkHijriRange,
-  gregorianFromOrdinal,
   gregorianToHijri,
   gregorianToJulian,
   hijriDaysInMonth,
   hijriToGregorian,
   hijriToJulian,
-  isLeap,
+  julianToGregorian,
   isoFormat,
-  jdnToOrdinal,
   jdnToRjd,
-  ordinalToJdn,
   rjdToJdn,
 } from "./ummalqura";
-export type { DateRecord, DateTriple, HijriDate } from "./ummalqura";
+export type { DateTriple, HijriDate } from "./ummalqura";

@@ -4,7 +4,6 @@ export {
   INVALID_INSTANT,
   Rounding,
   Shafaq,
-  addCivilDays,
   addMinutes,
   addSeconds,
   altitudeOfCelestialBody,
@@ -18,7 +17,6 @@ export {
   daysSinceSolstice,
   interpolate,
   interpolateAngles,
-  isGregorianLeapYear,
   isValidInstant,
   julianCentury,
   julianDay,
@@ -29,7 +27,6 @@ export {
   meanSolarLongitude,
   nutationInLongitude,
   nutationInObliquity,
-  ordinalDayOfYear,
   roundToMinute,
   seasonAdjustedEveningTwilight,
   seasonAdjustedMorningTwilight,
@@ -41,7 +38,7 @@ export {
   wrapAngleSigned,
   wrapToScale,
 } from "./astronomy";
-export type { CivilDate, Coordinates, Instant, SolarPosition } from "./astronomy";
+export type { Coordinates, Instant, SolarPosition } from "./astronomy";
 
 export {
   CalculationParameters,

@@ -7,9 +7,9 @@ import {
   roundToMinute,
   seasonAdjustedEveningTwilight,
   seasonAdjustedMorningTwilight,
-  type CivilDate,
   type Coordinates,
 } from "./astronomy";
+import type { CivilDate } from "../dates";
 import {
   CalculationParameters,
   ClockParts,

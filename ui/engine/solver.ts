@@ -4,7 +4,6 @@
 import {
   Rounding,
   Shafaq,
-  addCivilDays,
   addMinutes,
   addSeconds,
   approximateTransit,
@@ -14,18 +13,17 @@ import {
   cosDegrees,
   hourAngleWithSines,
   julianDay,
-  ordinalDayOfYear,
   roundToMinute,
   seasonAdjustedEveningTwilight,
   seasonAdjustedMorningTwilight,
   sinDegrees,
   solarPosition,
   tanDegrees,
-  type CivilDate,
   type Coordinates,
   type Instant,
   type SolarPosition,
 } from "./astronomy";
+import { addCivilDays, ordinalDayOfYear, type CivilDate } from "../dates";
 
 export const Madhab = { Shafi: "shafi", Hanafi: "hanafi" } as const;
 export type Madhab = (typeof Madhab)[keyof typeof Madhab];

@@ -1,10 +1,10 @@
 import { useEffect, useRef, useState } from "react";
+import { civilWeekday, sameCivilDate, type CivilDate } from "../dates";
 import { CALCULATION_METHODS, INVALID_INSTANT, resolveMethodId } from "../engine";
 import { settingsStore, useStore, type Location } from "../state";
 import {
   PRAYER_KEYS,
   buildTimeline,
-  civilWeekday,
   computeDayTimes,
   formatClock,
   formatCountdown,
@@ -13,10 +13,8 @@ import {
   hijriDateFor,
   prayerDisplayName,
   prayerStatus,
-  sameCivilDate,
   zonedCivilDate,
   type CalcSettings,
-  type CivilDate,
   type DayTimes,
   type HijriDate,
   type PrayerStatus,

@@ -11,7 +11,7 @@ import {
   prayerDisplayName,
   toNumerals,
 } from "./format";
-import { civilWeekday } from "./zone";
+import { civilWeekday } from "../dates";
 
 /** An instant at a wall-clock time in Riyadh (UTC+3 all year). */
 const riyadh = (hour: number, minute: number) => Date.UTC(2024, 2, 11, hour - 3, minute, 0);

@@ -1,6 +1,7 @@
 // Arabic names, digits, clock, countdown and date lines.
 
-import type { CivilDate, Instant } from "../engine/astronomy";
+import type { CivilDate } from "../dates";
+import type { Instant } from "../engine/astronomy";
 import type { PrayerKey } from "../engine/solver";
 import type { HijriDate } from "../calendar/ummalqura";
 import { zonedParts } from "./zone";

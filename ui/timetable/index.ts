@@ -1,5 +1,5 @@
 // Public face of the day timetable and its Arabic formatting.
-export { addCivilDays, civilWeekday, sameCivilDate, zoneOffsetMs, zonedCivilDate, zonedParts } from "./zone";
+export { zoneOffsetMs, zonedCivilDate, zonedParts } from "./zone";
 export type { ZonedParts } from "./zone";
 
 export { buildTimeline, computeDayTimes, hijriDateFor, isRamadan, prayerStatus } from "./timetable";
@@ -22,7 +22,7 @@ export {
 export type { ClockFormat, DisplayOptions, Numerals } from "./format";
 
 // Shared engine types, re-exported for callers of the timetable.
-export type { CivilDate, Coordinates, Instant } from "../engine/astronomy";
+export type { Coordinates, Instant } from "../engine/astronomy";
 export type { CalcSettings } from "../engine/methods";
 export type { PrayerKey } from "../engine/solver";
 export type { HijriDate } from "../calendar/ummalqura";

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildTimeline, computeDayTimes, hijriDateFor, isRamadan, prayerStatus, type DayContext } from "./timetable";
 import { formatClock } from "./format";
-import { civilWeekday } from "./zone";
+import { civilWeekday } from "../dates";
 import { defaultCalcSettings, type CalcSettings } from "../engine/methods";
 
 const MAKKAH = { latitude: 21.4225, longitude: 39.8262 };

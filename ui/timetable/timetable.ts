@@ -1,7 +1,8 @@
 // The day timetable at the user's place: six instants per day, the timeline around
 // today, the current and next prayer, and the Hijri date with the user's adjustment.
 
-import { addCivilDays, type CivilDate, type Coordinates, type Instant } from "../engine/astronomy";
+import { addCivilDays, type CivilDate } from "../dates";
+import type { Coordinates, Instant } from "../engine/astronomy";
 import { buildParameters, type CalcSettings } from "../engine/methods";
 import { computePrayerTimes, PRAYER_KEYS, type PrayerKey } from "../engine/solver";
 import { gregorianToHijri, type HijriDate } from "../calendar/ummalqura";
