@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
 import { listenEvent, releaseAlwaysOnTop, stopAdhan, type HostAlarm } from "../bridge";
 import { MemoryStore, useStore } from "../state";
+import "./alerts.css";
 
 interface OverlayState {
   payload: HostAlarm | null;

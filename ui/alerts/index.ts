@@ -1,11 +1,5 @@
-export { ALARM_SLOTS, alarmId, buildAlarms, minutesPhrase, resolveSound, scheduleOptions } from "./schedule";
-export type { Alarm, ScheduleOptions, SoundVariant } from "./schedule";
-export {
-  SYNC_DAYS,
-  SYNC_DEBOUNCE_MS,
-  SYNC_REPEAT_MS,
-  createScheduleSync,
-  startScheduleSync,
-  syncSchedule,
-} from "./sync";
-export type { ScheduleSync, SyncDeps, SyncHost } from "./sync";
+// Public face of the alarms: the host schedule sync, the adhan overlay and the tray tooltip.
+export { resolveSound } from "./schedule";
+export { startScheduleSync } from "./sync";
+export { AdhanOverlay, listenAdhanEvents } from "./AdhanOverlay";
+export { trayTooltipText } from "./tray";

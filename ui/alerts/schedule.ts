@@ -1,6 +1,6 @@
 import type { HostAlarm } from "../bridge";
 import { addCivilDays, civilWeekday, daysFromCivil, type CivilDate } from "../dates";
-import { isValidInstant } from "../engine";
+import { isValidInstant, type Instant } from "../engine";
 import {
   ADHAN_SOUND_CATALOGUE,
   FIVE_PRAYERS,
@@ -17,7 +17,7 @@ import {
   prayerDisplayName,
   toNumerals,
   type DayContext,
-  type Instant,
+  type ClockFormat,
   type Numerals,
 } from "../timetable";
 
@@ -32,7 +32,7 @@ export interface ScheduleOptions extends DayContext {
   placeName: string;
   timeZone: string;
   numerals: Numerals;
-  clock: string;
+  clock: ClockFormat;
   /** Days to plan, today first; 14 when absent. */
   days?: number;
   resolveSound?: (sound: SoundRef | null | undefined, variant?: SoundVariant) => string | null;

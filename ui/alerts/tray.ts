@@ -1,5 +1,6 @@
 import { setTrayTooltip } from "../bridge";
-import { PRAYER_NAMES, formatClock, formatCountdown, type PrayerKey } from "../timetable";
+import type { PrayerKey } from "../engine";
+import { PRAYER_NAMES, formatClock, formatCountdown, type ClockFormat, type Numerals } from "../timetable";
 
 export interface TooltipEvent {
   event: PrayerKey;
@@ -8,8 +9,8 @@ export interface TooltipEvent {
 
 export interface TooltipSettings {
   location: { timeZone: string } | null;
-  numerals: string;
-  clock: string;
+  numerals: Numerals;
+  clock: ClockFormat;
 }
 
 /** The tray's tooltip line for the next event; digits follow the numerals setting. */

@@ -1,11 +1,10 @@
 import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from "react";
-import { AdhanOverlay } from "../alerts/AdhanOverlay";
-import { CityPicker } from "../places/CityPicker";
-import { CreditsPage } from "../credits/CreditsPage";
-import { Icon, type IconName } from "../widgets/Icon";
-import { MainScreen } from "../times/MainScreen";
-import { popPage, pushPage, type Nav, type PageId } from "../widgets/nav";
-import { SettingsScreen } from "../settings/SettingsScreen";
+import { AdhanOverlay } from "../alerts";
+import { CreditsPage } from "../credits";
+import { CityPicker } from "../places";
+import { SettingsScreen } from "../settings";
+import { MainScreen } from "../times";
+import { Icon, popPage, pushPage, type IconName, type Nav, type PageId } from "../widgets";
 
 export type TabId = "times" | "quran" | "azkar";
 

@@ -1,10 +1,10 @@
+// The base rules first: each feature's own sheet comes after them and may refine them.
+import "./styles.css";
 import { createRoot } from "react-dom/client";
-import { startScheduleSync } from "../alerts";
+import { listenAdhanEvents, startScheduleSync } from "../alerts";
 import { ensureNotificationPermission, markPageReady } from "../bridge";
-import { listenAdhanEvents } from "../alerts/AdhanOverlay";
 import { AppShell } from "./AppShell";
 import { loadFonts } from "./fonts";
-import "./styles.css";
 
 let started = false;
 

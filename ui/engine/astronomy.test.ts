@@ -123,7 +123,7 @@ describe("seasonal twilight", () => {
     ["other", 55, 100.6 * 60],
   ])("evening with shafaq %s at latitude %d on the solstice: %i s after sunset", (shafaq, latitude, seconds) => {
     const sunset = at("2023-12-21T16:00:00Z");
-    expect(seasonAdjustedEveningTwilight(latitude, 355, 2023, sunset, shafaq)).toBe(sunset + seconds * 1000);
+    expect(seasonAdjustedEveningTwilight(latitude, 355, 2023, sunset, shafaq as Shafaq)).toBe(sunset + seconds * 1000);
   });
 
   it("carries an invalid sunrise through", () => {

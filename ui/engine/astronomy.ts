@@ -390,7 +390,7 @@ export function seasonAdjustedEveningTwilight(
   dayOfYear: number,
   year: number,
   sunset: Instant,
-  shafaq: Shafaq | string,
+  shafaq: Shafaq,
 ): Instant {
   const absLat = Math.abs(latitude);
   let a: number;

@@ -1,2 +1,3 @@
-export { CITIES, COUNTRY_NAMES, CITY_DATA_CREDIT, type City } from "./catalogue";
-export { normalizeArabic, searchCities } from "./search";
+// Public face of the place catalogue and the city picker.
+export { CITIES, CITY_DATA_CREDIT } from "./catalogue";
+export { CityPicker } from "./CityPicker";

@@ -1,40 +1,8 @@
-export { MemoryStore, PersistedStore, isRecord } from "./store";
-export type { KeyValueStorage, Listener, Patch, PersistedStoreOptions, Store } from "./store";
-export {
-  ADHAN_SOUND_CATALOGUE,
-  adhanSoundById,
-  catalogueSoundRef,
-  hasShortVariant,
-} from "./sounds";
-export type { AdhanSound, AdhanSoundCatalogue, AdhanSoundShort, CreditedWork, SoundRef } from "./sounds";
-export {
-  FIVE_PRAYERS,
-  SETTINGS_KEY,
-  createSettingsStore,
-  defaultAlertSettings,
-  defaultSettings,
-  locationFromCity,
-  mergeStoredSettings,
-  settingsStore,
-} from "./settings";
-export type { AlertSettings, FivePrayer, Location, PrayerAlert, PrayerMode, Settings } from "./settings";
-export {
-  AZKAR_KEY,
-  DEFAULT_RECITER_ID,
-  QURAN_KEY,
-  azkarProgressStore,
-  azkarStore,
-  quranStore,
-  recitationDownloadsStore,
-  recitationPlayerStore,
-} from "./stores";
-export type {
-  AyahPosition,
-  AzkarProgress,
-  AzkarSettings,
-  DownloadProgress,
-  QuranState,
-  RecitationDownloads,
-  RecitationPlayerState,
-} from "./stores";
+// Public face of the stores: the user's settings and the adhan sound catalogue.
+export { MemoryStore } from "./store";
+export type { Store } from "./store";
+export { ADHAN_SOUND_CATALOGUE, catalogueSoundRef, hasShortVariant } from "./sounds";
+export type { CreditedWork, SoundRef } from "./sounds";
+export { FIVE_PRAYERS, defaultSettings, locationFromCity, settingsStore } from "./settings";
+export type { AlertSettings, FivePrayer, Location, PrayerAlert, Settings } from "./settings";
 export { useStore } from "./useStore";

@@ -1,21 +1,16 @@
 import { describe, expect, it } from "vitest";
+import { SETTINGS_KEY, createSettingsStore, defaultSettings, locationFromCity, settingsStore } from "./settings";
+import { ADHAN_SOUND_CATALOGUE, catalogueSoundRef } from "./sounds";
 import {
-  ADHAN_SOUND_CATALOGUE,
   AZKAR_KEY,
+  DEFAULT_RECITER_ID,
   QURAN_KEY,
-  SETTINGS_KEY,
   azkarProgressStore,
   azkarStore,
-  catalogueSoundRef,
-  createSettingsStore,
-  defaultSettings,
-  locationFromCity,
   quranStore,
   recitationDownloadsStore,
   recitationPlayerStore,
-  settingsStore,
-  DEFAULT_RECITER_ID,
-} from "./index";
+} from "./stores";
 import { PersistedStore } from "./store";
 import { TestStorage } from "./testStorage";
 
@@ -126,7 +121,7 @@ describe("loading stored settings", () => {
       '{"future":{"a":1},"numerals":"latn","calc":{"newRule":"x"},"alerts":{"prayers":{"witr":{"mode":"adhan"}},"beta":true}}',
     );
     store.set({ clock: "24h" });
-    const written = storage.json(SETTINGS_KEY) as Record<string, any>;
+    const written = storage.json(SETTINGS_KEY) as Record<string, Record<string, Record<string, unknown>>>;
     expect(written.future).toEqual({ a: 1 });
     expect(written.numerals).toBe("latn");
     expect(written.clock).toBe("24h");

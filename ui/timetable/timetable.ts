@@ -2,10 +2,16 @@
 // today, the current and next prayer, and the Hijri date with the user's adjustment.
 
 import { addCivilDays, type CivilDate } from "../dates";
-import type { Coordinates, Instant } from "../engine/astronomy";
-import { buildParameters, type CalcSettings } from "../engine/methods";
-import { computePrayerTimes, PRAYER_KEYS, type PrayerKey } from "../engine/solver";
-import { gregorianToHijri, type HijriDate } from "../calendar/ummalqura";
+import {
+  PRAYER_KEYS,
+  buildParameters,
+  computePrayerTimes,
+  type CalcSettings,
+  type Coordinates,
+  type Instant,
+  type PrayerKey,
+} from "../engine";
+import { gregorianToHijri, type HijriDate } from "../calendar";
 
 /** Everything a day's timetable depends on. */
 export interface DayContext {
