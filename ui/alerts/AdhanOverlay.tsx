@@ -2,6 +2,7 @@ import { useEffect, useRef } from "react";
 import { listenEvent, releaseAlwaysOnTop, stopAdhan, warnFailure, type HostAdhan } from "../bridge";
 import { MemoryStore, useStore } from "../state";
 import { soundFailureSentence } from "./soundFailure";
+import "./alerts.css";
 import "./adhanNotices.css";
 
 interface OverlayState {

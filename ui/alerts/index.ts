@@ -14,3 +14,4 @@ export { SyncWarning, SYNC_WARNING_TEXT } from "./SyncWarning";
 export { hostSyncStatus } from "./hostSyncStatus";
 export type { HostSyncStatus } from "./hostSyncStatus";
 export { startTrayTooltip } from "./trayTooltip";
+export { AdhanOverlay, listenAdhanEvents } from "./AdhanOverlay";

@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { CITIES } from "../places";
 import { defaultSettings, locationFromCity, type Settings } from "../state";
-import { addCivilDays, computeDayTimes, type CivilDate } from "../timetable";
-import { buildAlarms, scheduleOptions, type Alarm } from "./index";
+import { addCivilDays, type CivilDate } from "../dates";
+import { computeDayTimes } from "../timetable";
+import { buildAlarms, scheduleOptions, type Alarm } from "./schedule";
 
 // A week of alarms around each clock change of 2024 in two places with summer time. Node's
 // own time-zone data stands as the independent witness of the local date and clock.

@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { CITIES } from "../places";
 import { defaultSettings, locationFromCity, type PrayerAlert, type Settings, type SoundRef } from "../state";
-import { addCivilDays, computeDayTimes, type CivilDate } from "../timetable";
-import { ALARM_SLOTS, alarmId, buildAlarms, minutesPhrase, resolveSound, scheduleOptions, type Alarm } from "./index";
+import { addCivilDays, type CivilDate } from "../dates";
+import { computeDayTimes } from "../timetable";
+import { ALARM_SLOTS, alarmId, buildAlarms, minutesPhrase, resolveSound, scheduleOptions, type Alarm } from "./schedule";
 
 const MAKKAH = locationFromCity(CITIES[0]);
 const MONDAY: CivilDate = { year: 2024, month: 3, day: 11 }; // 1 Ramadan 1445
@@ -50,7 +51,7 @@ describe("minutesPhrase", () => {
     [11, "arab", "١١ دقيقة"],
     [15, "latn", "15 دقيقة"],
     [60, "arab", "٦٠ دقيقة"],
-  ])("%i (%s) → %s", (n, numerals, phrase) => {
+  ] as const)("%i (%s) → %s", (n, numerals, phrase) => {
     expect(minutesPhrase(n, numerals)).toBe(phrase);
   });
 });
@@ -188,7 +189,7 @@ describe("buildAlarms extras", () => {
     });
   });
 
-  const allOff = Object.fromEntries(["fajr", "dhuhr", "asr", "maghrib", "isha"].map((p) => [p, { mode: "off", reminderMinutes: 15 }]));
+  const allOff = Object.fromEntries(["fajr", "dhuhr", "asr", "maghrib", "isha"].map((p) => [p, { mode: "off" as const, reminderMinutes: 15 }]));
   it.each([
     ["alerts disabled", settingsWith({ alerts: { enabled: false, sunrise: true } }), FAJR - MIN, 0],
     ["every prayer off", settingsWith({}, allOff), FAJR - MIN, 0],

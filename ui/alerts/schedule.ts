@@ -1,5 +1,6 @@
 import type { HostAlarm } from "../bridge";
-import { civilDateToUtcMidnight, isValidInstant } from "../engine";
+import { addCivilDays, civilWeekday, daysFromCivil, type CivilDate } from "../dates";
+import { isValidInstant, type Instant } from "../engine";
 import {
   ADHAN_SOUND_CATALOGUE,
   FIVE_PRAYERS,
@@ -11,15 +12,12 @@ import {
   type SoundRef,
 } from "../state";
 import {
-  addCivilDays,
-  civilWeekday,
   computeDayTimes,
   formatClock,
   prayerDisplayName,
   toNumerals,
-  type CivilDate,
   type DayContext,
-  type Instant,
+  type ClockFormat,
   type Numerals,
 } from "../timetable";
 
@@ -34,7 +32,7 @@ export interface ScheduleOptions extends DayContext {
   placeName: string;
   timeZone: string;
   numerals: Numerals;
-  clock: string;
+  clock: ClockFormat;
   /** Days to plan, today first; 14 when absent. */
   days?: number;
   resolveSound?: (sound: SoundRef | null | undefined, variant?: SoundVariant) => string | null;
@@ -58,7 +56,6 @@ export const ALARM_SLOTS: Readonly<Record<string, number>> = Object.freeze({
   "azkar:evening": 13,
 });
 
-const MS_PER_DAY = 86_400_000;
 const MINUTE_MS = 60_000;
 const AZKAR_DELAY_MS = 1_200_000;
 const REFRESH_DELAY_MS = 1_800_000;
@@ -70,7 +67,7 @@ const SEP = " \u00B7 ";
  * twice; ids stay unique within any plan shorter than the day cycle.
  */
 export function alarmId(date: CivilDate, slot: number): number {
-  const days = Math.round(civilDateToUtcMidnight(date) / MS_PER_DAY);
+  const days = daysFromCivil(date);
   const cycled = ((days % ID_DAY_CYCLE) + ID_DAY_CYCLE) % ID_DAY_CYCLE;
   return cycled * 16 + slot;
 }

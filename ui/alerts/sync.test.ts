@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CITIES } from "../places";
 import { MemoryStore, defaultSettings, locationFromCity, type Settings } from "../state";
 import type { HostSyncStatus } from "./hostSyncStatus";
-import { createScheduleSync, type Alarm, type SyncHost } from "./index";
+import type { Alarm } from "./schedule";
+import { createScheduleSync, type SyncHost } from "./sync";
 
 const FAJR = Date.UTC(2024, 2, 11, 2, 17); // Makkah, 2024-03-11
 const MIN = 60_000;

@@ -1,4 +1,5 @@
-import { PRAYER_NAMES, formatClock, formatCountdown, type PrayerKey } from "../timetable";
+import type { PrayerKey } from "../engine";
+import { PRAYER_NAMES, formatClock, formatCountdown, type ClockFormat, type Numerals } from "../timetable";
 
 export interface TooltipEvent {
   event: PrayerKey;
@@ -7,8 +8,8 @@ export interface TooltipEvent {
 
 export interface TooltipSettings {
   location: { timeZone: string } | null;
-  numerals: string;
-  clock: string;
+  numerals: Numerals;
+  clock: ClockFormat;
 }
 
 /** The tray's tooltip line for the next event; digits follow the numerals setting. */

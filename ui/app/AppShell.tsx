@@ -1,14 +1,13 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import { AdhkarTab, adhkarViewStore } from "../adhkar";
-import { AdhanOverlay } from "../alerts/AdhanOverlay";
-import { CityPicker } from "../places/CityPicker";
-import { CreditsPage } from "../credits/CreditsPage";
-import { Icon, type IconName } from "../widgets/Icon";
-import { MainScreen } from "../times/MainScreen";
-import { popPage, pushPage, type Nav, type PageId } from "../widgets/nav";
+import { AdhanOverlay } from "../alerts";
+import { CreditsPage } from "../credits";
+import { CityPicker } from "../places";
 import { QuranTab } from "../quran";
-import { SettingsScreen } from "../settings/SettingsScreen";
+import { SettingsScreen } from "../settings";
 import { useStore } from "../state";
+import { MainScreen } from "../times";
+import { Icon, popPage, pushPage, type IconName, type Nav, type PageId } from "../widgets";
 
 export type TabId = "times" | "quran" | "azkar";
 

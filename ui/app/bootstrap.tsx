@@ -1,11 +1,11 @@
+// The base rules first: each feature's own sheet comes after them and may refine them.
+import "./styles.css";
 import { createRoot } from "react-dom/client";
-import { startScheduleSync, startTrayTooltip } from "../alerts";
-import { ensureNotificationPermission, markPageReady, startPageLog, warnFailure } from "../bridge";
-import { listenAdhanEvents } from "../alerts/AdhanOverlay";
 import { listenAdhkarLinks } from "../adhkar";
+import { listenAdhanEvents, startScheduleSync, startTrayTooltip } from "../alerts";
+import { ensureNotificationPermission, markPageReady, startPageLog, warnFailure } from "../bridge";
 import { AppShell } from "./AppShell";
 import { loadFonts } from "./fonts";
-import "./styles.css";
 
 let started = false;
 

@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-type ShellModule = typeof import("./index");
+type ShellModule = typeof import("./shell");
 
 async function loadWithout(): Promise<ShellModule> {
   delete window.__NORAVEL__;
   vi.resetModules();
-  return import("./index");
+  return import("./shell");
 }
 
 function fakeBridge(services: Record<string, (args: Record<string, unknown>) => unknown>) {
@@ -39,7 +39,7 @@ function fakeBridge(services: Record<string, (args: Record<string, unknown>) => 
 async function loadWith(bridge: ReturnType<typeof fakeBridge>): Promise<ShellModule> {
   window.__NORAVEL__ = bridge;
   vi.resetModules();
-  return import("./index");
+  return import("./shell");
 }
 
 afterEach(() => {

@@ -6,17 +6,14 @@ import {
   MONTH_STARTS,
   bisect,
   checkGregorianRange,
-  gregorianFromOrdinal,
   gregorianToHijri,
   gregorianToJulian,
   hijriDaysInMonth,
   hijriToGregorian,
   hijriToJulian,
-  isLeap,
+  julianToGregorian,
   isoFormat,
-  jdnToOrdinal,
   jdnToRjd,
-  ordinalToJdn,
   rjdToJdn,
 } from "./ummalqura";
 
@@ -87,7 +84,7 @@ describe("gregorianToHijri", () => {
     const last = gregorianToJulian(ymd(...GREGORIAN_RANGE[1]));
     const wrong: string[] = [];
     for (let jdn = first; jdn <= last; jdn += 1) {
-      const date = gregorianFromOrdinal(jdnToOrdinal(jdn));
+      const date = julianToGregorian(jdn);
       const a = gregorianToHijri(date);
       const b = icuHijri(jdn);
       if (a.year !== b.year || a.month !== b.month || a.day !== b.day) wrong.push(isoFormat(date.year, date.month, date.day));
@@ -147,34 +144,13 @@ describe("day counts", () => {
     [ymd(1924, 8, 2), 2424000],
   ])("gregorianToJulian(%o) = %i and back", (date, jdn) => {
     expect(gregorianToJulian(date)).toBe(jdn);
-    expect(gregorianFromOrdinal(jdnToOrdinal(jdn))).toEqual(date);
-  });
-
-  it.each([
-    [1, ymd(1, 1, 1)],
-    [365, ymd(1, 12, 31)],
-    [366, ymd(2, 1, 1)],
-    [1461, ymd(4, 12, 31)], // end of a four-year cycle
-    [146097, ymd(400, 12, 31)], // end of a 400-year cycle
-    [36524, ymd(100, 12, 31)],
-    [738956, ymd(2024, 3, 11)],
-  ])("gregorianFromOrdinal(%i) = %o", (ordinal, date) => {
-    expect(gregorianFromOrdinal(ordinal)).toEqual(date);
+    expect(julianToGregorian(jdn)).toEqual(date);
   });
 
   it("converts between the day counts", () => {
-    expect(jdnToOrdinal(2460381)).toBe(738956);
-    expect(ordinalToJdn(738956)).toBe(2460381);
     expect(jdnToRjd(2460381)).toBe(60381);
     expect(rjdToJdn(60381)).toBe(2460381);
   });
-
-  it.each([
-    [2024, true],
-    [1900, false],
-    [2000, true],
-    [2023, false],
-  ])("isLeap(%i) = %s", (year, leap) => expect(isLeap(year)).toBe(leap));
 });
 
 describe("helpers", () => {

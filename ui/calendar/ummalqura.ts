@@ -2,71 +2,32 @@
 // 1 Muharram 1343 (2 August 1924) … 30 Dhu al-Hijjah 1500 (16 November 2077). Every
 // month's first day is read from MONTH_STARTS (generated from ICU's Umm al-Qura data).
 
+import { civilFromDays, daysFromCivil, type CivilDate } from "../dates";
 import { MONTH_STARTS } from "./monthStarts";
 
 export { MONTH_STARTS };
 
-/** A date record {year, month 1–12, day}; serves for both calendars. */
-export interface DateRecord {
-  year: number;
-  month: number;
-  day: number;
-}
-
-/** A date of the Umm al-Qura calendar. */
-export type HijriDate = DateRecord;
+/** A date of the Umm al-Qura calendar: the same fields as a Gregorian one. */
+export type HijriDate = CivilDate;
 
 const RJD_BASE = 2400000;
-const ORDINAL_BASE = 1721425;
+/** Julian day number of 1970-01-01, day 0 of the civil day count. */
+const JDN_OF_EPOCH = 2440588;
 
 /** Month index (counted from 1 Muharram of year 1) of 1 Muharram 1343: (1343 − 1) × 12. */
 export const HIJRI_OFFSET = 16104;
 
-/** Days of a common year before month 1 … 12; index 0 is a placeholder. */
-export const DAYS_BEFORE_MONTH: readonly number[] = Object.freeze([
-  -1, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334,
-]);
-
-export const isLeap = (year: number): boolean => year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0);
-
-export const jdnToOrdinal = (jdn: number): number => jdn - ORDINAL_BASE;
-export const ordinalToJdn = (ordinal: number): number => ordinal + ORDINAL_BASE;
 export const jdnToRjd = (jdn: number): number => jdn - RJD_BASE;
 export const rjdToJdn = (rjd: number): number => rjd + RJD_BASE;
 
-/** Gregorian ordinal (1 = 1 January of year 1) → Gregorian date. */
-export function gregorianFromOrdinal(n: number): DateRecord {
-  let rest = n - 1;
-  const n400 = Math.floor(rest / 146097);
-  rest -= n400 * 146097;
-  const n100 = Math.floor(rest / 36524);
-  rest -= n100 * 36524;
-  const n4 = Math.floor(rest / 1461);
-  rest -= n4 * 1461;
-  const n1 = Math.floor(rest / 365);
-  rest -= n1 * 365;
-  const year = n400 * 400 + n100 * 100 + n4 * 4 + n1 + 1;
-  if (n1 === 4 || n100 === 4) return { year: year - 1, month: 12, day: 31 };
-  const leap = n1 === 3 && (n4 !== 24 || n100 === 3);
-  let month = (rest + 50) >> 5;
-  const before = (m: number): number => DAYS_BEFORE_MONTH[m] + (m > 2 && leap ? 1 : 0);
-  if (before(month) > rest) month -= 1;
-  return { year, month, day: rest - before(month) + 1 };
+/** Julian day number of a Gregorian date. */
+export function gregorianToJulian(date: CivilDate): number {
+  return daysFromCivil(date) + JDN_OF_EPOCH;
 }
 
-/** Julian day number of a Gregorian date. */
-export function gregorianToJulian(date: DateRecord): number {
-  const { year, month, day } = date;
-  const y = year - 1;
-  const ordinal =
-    y * 365 +
-    Math.floor(y / 4) -
-    Math.floor(y / 100) +
-    Math.floor(y / 400) +
-    DAYS_BEFORE_MONTH[month] +
-    (month > 2 && isLeap(year) ? 1 : 0) +
-    day;
-  return ordinal + ORDINAL_BASE;
+/** Gregorian date of a Julian day number. */
+export function julianToGregorian(jdn: number): CivilDate {
+  return civilFromDays(jdn - JDN_OF_EPOCH);
 }
 
 /** Text YYYY-MM-DD: year padded to at least four digits, month and day to two. */
@@ -89,7 +50,7 @@ export function bisect(list: readonly number[], x: number, lo = 0, hi = list.len
 export type DateTriple = readonly [number, number, number];
 
 function tripleOfRjd(rjd: number): DateTriple {
-  const d = gregorianFromOrdinal(jdnToOrdinal(rjdToJdn(rjd)));
+  const d = julianToGregorian(rjdToJdn(rjd));
   return Object.freeze([d.year, d.month, d.day] as const);
 }
 
@@ -124,7 +85,7 @@ function dateKey(year: number, month: number, day: number): number {
  * the bounds are compared as ISO texts; for whole-number fields of ISO width (a four-digit
  * year, two-digit month and day) the number key gives the same order without making text.
  */
-export function checkGregorianRange(date: DateRecord): void {
+export function checkGregorianRange(date: CivilDate): void {
   const { year, month, day } = date;
   const isoWidth =
     Number.isInteger(year) && Number.isInteger(month) && Number.isInteger(day) &&
@@ -146,7 +107,7 @@ export function hijriDaysInMonth(year: number, month: number): number {
 }
 
 /** Raises the year, month or day error of a Hijri date outside the table. */
-export function checkHijriRange(date: DateRecord): void {
+export function checkHijriRange(date: HijriDate): void {
   if (date.year < HIJRI_RANGE[0][0] || date.year > HIJRI_RANGE[1][0]) throw new Error("date out of range");
   if (!(date.month >= 1 && date.month <= 12)) throw new Error("month must be in 1..12");
   const length = hijriDaysInMonth(date.year, date.month);
@@ -154,11 +115,11 @@ export function checkHijriRange(date: DateRecord): void {
 }
 
 /** Julian day number of a Hijri date (no range check). */
-export function hijriToJulian(date: DateRecord): number {
+export function hijriToJulian(date: HijriDate): number {
   return MONTH_STARTS[monthIndex(date.year, date.month)] + date.day - 1 + RJD_BASE;
 }
 
-export function gregorianToHijri(date: DateRecord): HijriDate {
+export function gregorianToHijri(date: CivilDate): HijriDate {
   checkGregorianRange(date);
   const r = jdnToRjd(gregorianToJulian(date));
   const i = bisect(MONTH_STARTS, r) - 1;
@@ -168,7 +129,7 @@ export function gregorianToHijri(date: DateRecord): HijriDate {
   return { year, month, day: r - MONTH_STARTS[i] + 1 };
 }
 
-export function hijriToGregorian(date: HijriDate): DateRecord {
+export function hijriToGregorian(date: HijriDate): CivilDate {
   checkHijriRange(date);
-  return gregorianFromOrdinal(jdnToOrdinal(hijriToJulian(date)));
+  return julianToGregorian(hijriToJulian(date));
 }

@@ -1,9 +1,9 @@
 import { CITY_DATA_CREDIT } from "../places";
 import { ADHAN_SOUND_CATALOGUE, settingsStore, useStore } from "../state";
-import { toNumerals } from "../timetable";
-import type { Nav } from "../widgets/nav";
-import { Page } from "../widgets/Page";
-import { BACKGROUND_PHOTOS, OWN_PHOTO_SOURCE, isOwnPhoto } from "../times/photos";
+import { toNumerals, type Numerals } from "../timetable";
+import { BACKGROUND_PHOTOS, OWN_PHOTO_SOURCE, isOwnPhoto } from "../times";
+import { Page, type Nav } from "../widgets";
+import "./credits.css";
 
 export interface CreditRow {
   title: string;
@@ -11,7 +11,7 @@ export interface CreditRow {
   url: string;
 }
 
-export function quranCredits(numerals: string): CreditRow[] {
+export function quranCredits(numerals: Numerals): CreditRow[] {
   return [
     {
       title: "نص المصحف",

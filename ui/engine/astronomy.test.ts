@@ -6,10 +6,8 @@ import {
   approximateTransit,
   correctedHourAngle,
   daysSinceSolstice,
-  isGregorianLeapYear,
   isValidInstant,
   julianDay,
-  ordinalDayOfYear,
   roundToMinute,
   seasonAdjustedEveningTwilight,
   seasonAdjustedMorningTwilight,
@@ -125,7 +123,7 @@ describe("seasonal twilight", () => {
     ["other", 55, 100.6 * 60],
   ])("evening with shafaq %s at latitude %d on the solstice: %i s after sunset", (shafaq, latitude, seconds) => {
     const sunset = at("2023-12-21T16:00:00Z");
-    expect(seasonAdjustedEveningTwilight(latitude, 355, 2023, sunset, shafaq)).toBe(sunset + seconds * 1000);
+    expect(seasonAdjustedEveningTwilight(latitude, 355, 2023, sunset, shafaq as Shafaq)).toBe(sunset + seconds * 1000);
   });
 
   it("carries an invalid sunrise through", () => {
@@ -161,19 +159,4 @@ describe("instant helpers", () => {
   ])("addSeconds(%d, %d) = %d", (instant, seconds, expected) => {
     expect(addSeconds(instant, seconds)).toBe(expected);
   });
-
-  it.each([
-    [2024, true],
-    [2023, false],
-    [1900, false],
-    [2000, true],
-  ])("isGregorianLeapYear(%i) = %s", (year, leap) => expect(isGregorianLeapYear(year)).toBe(leap));
-
-  it.each([
-    [{ year: 2023, month: 1, day: 1 }, 1],
-    [{ year: 2023, month: 12, day: 31 }, 365],
-    [{ year: 2024, month: 12, day: 31 }, 366],
-    [{ year: 2024, month: 3, day: 1 }, 61],
-    [{ year: 2023, month: 3, day: 1 }, 60],
-  ])("ordinalDayOfYear(%o) = %i", (date, expected) => expect(ordinalDayOfYear(date)).toBe(expected));
 });

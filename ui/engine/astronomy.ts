@@ -4,14 +4,7 @@
 // The constants and the order of evaluation below are deliberate: prayer times are
 // rounded to the minute, and a rearranged formula can move a time across a minute.
 
-/** A calendar date with no time of day and no time zone. */
-export interface CivilDate {
-  year: number;
-  /** 1–12 */
-  month: number;
-  /** 1–31 */
-  day: number;
-}
+import { MS_PER_DAY, daysFromCivil, isLeapYear, type CivilDate } from "../dates";
 
 /** Degrees, north and east positive. */
 export interface Coordinates {
@@ -37,40 +30,9 @@ export type Shafaq = (typeof Shafaq)[keyof typeof Shafaq];
 // ---------------------------------------------------------------------------
 // Calendar and instant helpers
 
-const MS_PER_DAY = 86_400_000;
-
-/** Days from 1970-01-01 to the given proleptic Gregorian date (may be negative). */
-export function daysFromCivil(year: number, month: number, day: number): number {
-  const y = month <= 2 ? year - 1 : year;
-  const era = Math.floor(y / 400);
-  const yoe = y - era * 400;
-  const mp = (month + 9) % 12;
-  const doy = Math.floor((153 * mp + 2) / 5) + day - 1;
-  const doe = yoe * 365 + Math.floor(yoe / 4) - Math.floor(yoe / 100) + doy;
-  return era * 146097 + doe - 719468;
-}
-
-/** The proleptic Gregorian date of a day count since 1970-01-01. */
-export function civilFromDays(days: number): CivilDate {
-  const z = days + 719468;
-  const era = Math.floor(z / 146097);
-  const doe = z - era * 146097;
-  const yoe = Math.floor((doe - Math.floor(doe / 1460) + Math.floor(doe / 36524) - Math.floor(doe / 146096)) / 365);
-  const doy = doe - (365 * yoe + Math.floor(yoe / 4) - Math.floor(yoe / 100));
-  const mp = Math.floor((5 * doy + 2) / 153);
-  const day = doy - Math.floor((153 * mp + 2) / 5) + 1;
-  const month = mp < 10 ? mp + 3 : mp - 9;
-  return { year: yoe + era * 400 + (month <= 2 ? 1 : 0), month, day };
-}
-
-/** The civil date n days later (n may be negative); months and years roll over. */
-export function addCivilDays(date: CivilDate, n: number): CivilDate {
-  return civilFromDays(daysFromCivil(date.year, date.month, date.day) + n);
-}
-
 /** The instant of 0 h UTC of a civil date. */
 export function civilDateToUtcMidnight(date: CivilDate): Instant {
-  return daysFromCivil(date.year, date.month, date.day) * MS_PER_DAY;
+  return daysFromCivil(date) * MS_PER_DAY;
 }
 
 /** False for the invalid instant. */
@@ -97,18 +59,6 @@ export function roundToMinute(instant: Instant, rounding: Rounding = Rounding.Ne
   const s = Math.floor(inMinute / 1000);
   if (rounding === Rounding.Up || s >= 30) return addSeconds(instant, 60 - s);
   return addSeconds(instant, -s);
-}
-
-export function isGregorianLeapYear(year: number): boolean {
-  return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
-}
-
-const DAYS_BEFORE_MONTH_COMMON = [0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334];
-
-/** 1 for 1 January … 365 or 366 for 31 December. */
-export function ordinalDayOfYear(date: CivilDate): number {
-  const leapDay = date.month > 2 && isGregorianLeapYear(date.year) ? 1 : 0;
-  return DAYS_BEFORE_MONTH_COMMON[date.month - 1] + leapDay + date.day;
 }
 
 // ---------------------------------------------------------------------------
@@ -395,13 +345,13 @@ export function julianCentury(JD: number): number {
 
 /** Whole days since the winter solstice of the hemisphere, 0 … 365. */
 export function daysSinceSolstice(dayOfYear: number, year: number, latitude: number): number {
-  const daysInYear = isGregorianLeapYear(year) ? 366 : 365;
+  const daysInYear = isLeapYear(year) ? 366 : 365;
   if (latitude >= 0) {
     let d = dayOfYear + 10;
     if (d >= daysInYear) d -= daysInYear;
     return d;
   }
-  const southernOffset = isGregorianLeapYear(year) ? 173 : 172;
+  const southernOffset = isLeapYear(year) ? 173 : 172;
   let d = dayOfYear - southernOffset;
   if (d < 0) d += daysInYear;
   return d;
@@ -440,7 +390,7 @@ export function seasonAdjustedEveningTwilight(
   dayOfYear: number,
   year: number,
   sunset: Instant,
-  shafaq: Shafaq | string,
+  shafaq: Shafaq,
 ): Instant {
   const absLat = Math.abs(latitude);
   let a: number;

@@ -1,75 +1,13 @@
-// Public face of the prayer-time engine: astronomy, solver and calculation methods.
-export {
-  Astronomy,
-  INVALID_INSTANT,
-  Rounding,
-  Shafaq,
-  addCivilDays,
-  addMinutes,
-  addSeconds,
-  altitudeOfCelestialBody,
-  apparentObliquityOfTheEcliptic,
-  apparentSolarLongitude,
-  approximateTransit,
-  ascendingLunarNodeLongitude,
-  civilDateToUtcMidnight,
-  correctedHourAngle,
-  correctedTransit,
-  daysSinceSolstice,
-  interpolate,
-  interpolateAngles,
-  isGregorianLeapYear,
-  isValidInstant,
-  julianCentury,
-  julianDay,
-  meanLunarLongitude,
-  meanObliquityOfTheEcliptic,
-  meanSiderealTime,
-  meanSolarAnomaly,
-  meanSolarLongitude,
-  nutationInLongitude,
-  nutationInObliquity,
-  ordinalDayOfYear,
-  roundToMinute,
-  seasonAdjustedEveningTwilight,
-  seasonAdjustedMorningTwilight,
-  solarEquationOfTheCenter,
-  solarPosition,
-  toDegrees,
-  toRadians,
-  wrapAngle,
-  wrapAngleSigned,
-  wrapToScale,
-} from "./astronomy";
-export type { CivilDate, Coordinates, Instant, SolarPosition } from "./astronomy";
-
-export {
-  CalculationParameters,
-  ClockParts,
-  HighLatitudeRule,
-  Madhab,
-  PRAYER_KEYS,
-  PolarCircleResolution,
-  SolarTime,
-  computePrayerTimes,
-  nearestDayResolution,
-  nearestLatitudeResolution,
-  recommendedHighLatitudeRule,
-  resolvePolarCircle,
-  shadowLength,
-} from "./solver";
-export type { PrayerAdjustments, PrayerKey, PrayerTimesResult, ResolvedSolarDays } from "./solver";
-
+// Public face of the prayer-time engine: the solver, its calculation methods and instants.
+export { INVALID_INSTANT, isValidInstant } from "./astronomy";
+export type { Coordinates, Instant } from "./astronomy";
+export { HighLatitudeRule, Madhab, PRAYER_KEYS, computePrayerTimes } from "./solver";
+export type { PrayerKey } from "./solver";
 export {
   CALCULATION_METHODS,
-  COUNTRY_METHODS,
-  CalculationMethod,
-  DEFAULT_CALC_SETTINGS,
-  DEFAULT_METHOD_ID,
   buildParameters,
   defaultCalcSettings,
   defaultMethodForCountry,
-  isMethodId,
   resolveMethodId,
 } from "./methods";
-export type { CalcSettings, CalculationMethodEntry, MethodId } from "./methods";
+export type { CalcSettings } from "./methods";

@@ -116,12 +116,13 @@ describe("default method by country", () => {
     ["no_such_method", "JO", "umm_al_qura"],
     ["", "JO", "umm_al_qura"],
   ])("a stored method %s (country %s) resolves to %s", (method, code, id) => {
-    expect(resolveMethodId({ method }, code)).toBe(id);
+    expect(resolveMethodId({ method } as CalcSettings, code)).toBe(id);
   });
 });
 
 describe("buildParameters", () => {
-  const calc = (changes: Partial<CalcSettings> = {}): CalcSettings => ({ ...defaultCalcSettings(), ...changes });
+  // Stored settings may hold any text where a choice belongs.
+  const calc = (changes: Record<string, unknown> = {}) => ({ ...defaultCalcSettings(), ...changes }) as CalcSettings;
 
   it.each([
     ["umm_al_qura", true, true, 120],

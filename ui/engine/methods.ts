@@ -162,11 +162,11 @@ const METHOD_BY_COUNTRY: ReadonlyMap<string, MethodId> = new Map(Object.entries(
 /** The user's calculation settings (the settings field `calc`). */
 export interface CalcSettings {
   /** "auto" or a method id of the table. */
-  method: "auto" | MethodId | string;
+  method: "auto" | MethodId;
   /** "shafi" or "hanafi". */
-  madhab: Madhab | string;
+  madhab: Madhab;
   /** "auto" or a high-latitude rule value. */
-  highLatitudeRule: "auto" | HighLatitudeRule | string;
+  highLatitudeRule: "auto" | HighLatitudeRule;
   /** Whole minutes, −30 … +30 on the settings screen. */
   adjustments: PrayerAdjustments;
   /** In Ramadan an isha interval becomes 120 minutes. */

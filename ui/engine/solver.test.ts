@@ -7,9 +7,9 @@ import {
   roundToMinute,
   seasonAdjustedEveningTwilight,
   seasonAdjustedMorningTwilight,
-  type CivilDate,
   type Coordinates,
 } from "./astronomy";
+import type { CivilDate } from "../dates";
 import {
   CalculationParameters,
   ClockParts,
@@ -255,7 +255,7 @@ describe("computePrayerTimes", () => {
   describe("errors", () => {
     it("raises the night-portions error for an unknown high-latitude rule", () => {
       const params = CalculationMethod.MuslimWorldLeague();
-      params.highLatitudeRule = "bogus";
+      params.highLatitudeRule = "bogus" as HighLatitudeRule;
       expect(() => computePrayerTimes(MAKKAH, date(2024, 3, 11), params)).toThrow(
         new Error("Invalid high latitude rule found when attempting to compute night portions: bogus"),
       );
@@ -263,13 +263,13 @@ describe("computePrayerTimes", () => {
 
     it("does not consult the night portions for MoonsightingCommittee", () => {
       const params = CalculationMethod.MoonsightingCommittee();
-      params.highLatitudeRule = "bogus";
+      params.highLatitudeRule = "bogus" as HighLatitudeRule;
       expect(() => computePrayerTimes(MAKKAH, date(2024, 3, 11), params)).not.toThrow();
     });
 
     it("raises Invalid Madhab", () => {
       const params = CalculationMethod.UmmAlQura();
-      params.madhab = "maliki";
+      params.madhab = "maliki" as Madhab;
       expect(() => computePrayerTimes(MAKKAH, date(2024, 3, 11), params)).toThrow(new Error("Invalid Madhab"));
     });
   });

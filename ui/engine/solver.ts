@@ -4,7 +4,6 @@
 import {
   Rounding,
   Shafaq,
-  addCivilDays,
   addMinutes,
   addSeconds,
   approximateTransit,
@@ -14,24 +13,23 @@ import {
   cosDegrees,
   hourAngleWithSines,
   julianDay,
-  ordinalDayOfYear,
   roundToMinute,
   seasonAdjustedEveningTwilight,
   seasonAdjustedMorningTwilight,
   sinDegrees,
   solarPosition,
   tanDegrees,
-  type CivilDate,
   type Coordinates,
   type Instant,
   type SolarPosition,
 } from "./astronomy";
+import { addCivilDays, ordinalDayOfYear, type CivilDate } from "../dates";
 
 export const Madhab = { Shafi: "shafi", Hanafi: "hanafi" } as const;
 export type Madhab = (typeof Madhab)[keyof typeof Madhab];
 
 /** The asr shadow factor of a madhab: Shafi 1, Hanafi 2; anything else raises "Invalid Madhab". */
-export function shadowLength(madhab: Madhab | string): number {
+export function shadowLength(madhab: Madhab): number {
   if (madhab === Madhab.Shafi) return 1;
   if (madhab === Madhab.Hanafi) return 2;
   throw new Error("Invalid Madhab");
@@ -85,15 +83,15 @@ export class CalculationParameters {
   ishaInterval: number;
   /** When non-zero, maghrib is the time the sun reaches this depression (within bounds). */
   maghribAngle: number;
-  madhab: Madhab | string = Madhab.Shafi;
-  highLatitudeRule: HighLatitudeRule | string = HighLatitudeRule.MiddleOfTheNight;
+  madhab: Madhab = Madhab.Shafi;
+  highLatitudeRule: HighLatitudeRule = HighLatitudeRule.MiddleOfTheNight;
   /** The user's adjustments, minutes. */
   adjustments: PrayerAdjustments = zeroAdjustments();
   /** The method's own adjustments, minutes. */
   methodAdjustments: PrayerAdjustments = zeroAdjustments();
-  polarCircleResolution: PolarCircleResolution | string = PolarCircleResolution.Unresolved;
-  rounding: Rounding | string = Rounding.Nearest;
-  shafaq: Shafaq | string = Shafaq.General;
+  polarCircleResolution: PolarCircleResolution = PolarCircleResolution.Unresolved;
+  rounding: Rounding = Rounding.Nearest;
+  shafaq: Shafaq = Shafaq.General;
 
   constructor(
     method: string | null | undefined,
@@ -330,7 +328,7 @@ export function nearestLatitudeResolution(
 }
 
 export function resolvePolarCircle(
-  resolution: PolarCircleResolution | string,
+  resolution: PolarCircleResolution,
   date: CivilDate,
   coordinates: Coordinates,
 ): ResolvedSolarDays {

@@ -1,9 +1,9 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { COUNTRY_NAMES, searchCities, type City } from "./";
+import { COUNTRY_NAMES, type City } from "./catalogue";
+import { searchCities } from "./search";
 import { locationFromCity, settingsStore, useStore } from "../state";
-import { Icon } from "../widgets/Icon";
-import type { Nav } from "../widgets/nav";
-import { Page } from "../widgets/Page";
+import { Icon, Page, type Nav } from "../widgets";
+import "./places.css";
 
 export function CityPicker({ nav }: { nav: Nav }) {
   const { location } = useStore(settingsStore);

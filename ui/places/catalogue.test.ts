@@ -7,7 +7,8 @@ import { ZoneId } from "@js-joda/core";
 import "@js-joda/timezone";
 import { describe, expect, it } from "vitest";
 import geonameIds from "../../data/cities/geonames.json";
-import { CITIES, COUNTRY_NAMES, COUNTRY_NAMES_EN, type City } from "./index";
+import tzdata from "../timetable/tzdata.json";
+import { CITIES, COUNTRY_NAMES, COUNTRY_NAMES_EN, type City } from "./catalogue";
 
 const ORDER: [string, number, string][] = [
   ["SA", 30, "makkah madinah riyadh jeddah dammam khobar dhahran taif tabuk abha khamis-mushait buraydah unaizah hail jazan najran hofuf jubail qatif yanbu arar sakaka baha hafar-albatin qurayyat kharj rabigh alula bisha majmaah"],
@@ -120,6 +121,14 @@ describe("city catalogue", () => {
     expect(CITIES.filter((c) => c.latitude < 0).map((c) => [c.id, c.latitude])).toEqual([["jakarta", -6.2088], ["sydney", -33.8688]]);
     expect(Math.max(...CITIES.map((c) => c.latitude))).toBe(59.3293);
     expect(CITIES.filter((c) => c.latitude > 48).map((c) => c.id).sort()).toEqual(["amsterdam", "berlin", "birmingham", "brussels", "london", "manchester", "paris", "stockholm"]);
+  });
+
+  it("has every city's zone in the bundled time-zone subset, by its own name", () => {
+    const names = new Set([
+      ...tzdata.zones.map((z) => z.split("|")[0]),
+      ...tzdata.links.map((l) => l.split("|")[1]),
+    ]);
+    expect(CITIES.map((c) => c.timeZone).filter((z) => !names.has(z))).toEqual([]);
   });
 
   it("is what the generator writes", () => {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { CITIES, COUNTRY_NAMES, normalizeArabic, searchCities } from "./index";
+import { CITIES, COUNTRY_NAMES } from "./catalogue";
+import { normalizeArabic, searchCities } from "./search";
 
 const ids = (query: string) => searchCities(query).map((c) => c.id);
 

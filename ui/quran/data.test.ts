@@ -77,7 +77,7 @@ describe("display text asset", () => {
     const marked = display.filter((l) => l.startsWith("۞\u00A0"));
     expect(marked).toHaveLength(199);
     for (const line of display) {
-      expect(stripAyahNumber(line).replace(/^۞\u00A0/, "")).not.toMatch(/[\u00A0\n\r\t]|  |^ | $/);
+      expect(stripAyahNumber(line).replace(/^۞\u00A0/, "")).not.toMatch(/[\u00A0\n\r\t]| {2}|^ | $/);
     }
     const letters = (l: string) => l.replace(/[\s\u00A0]/g, "");
     expect(display.map((l) => letters(stripAyahNumber(l)))).toEqual(published.map(letters));

@@ -1,4 +1,4 @@
-import { toNumerals } from "../timetable";
+import { toNumerals, type Numerals } from "../timetable";
 
 export const ALERT_MODES = [
   { value: "adhan", label: "أذان كامل" },
@@ -9,6 +9,6 @@ export const ALERT_MODES = [
 
 export const REMINDER_CHOICES = [0, 5, 10, 15, 20, 30, 45, 60] as const;
 
-export function reminderLabel(minutes: number, numerals: string): string {
+export function reminderLabel(minutes: number, numerals: Numerals): string {
   return minutes === 0 ? "بدون تنبيه قبلها" : `قبلها ${toNumerals(minutes, numerals)} د`;
 }

@@ -1,21 +1,16 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { SETTINGS_KEY, createSettingsStore, defaultSettings, locationFromCity, settingsStore } from "./settings";
+import { ADHAN_SOUND_CATALOGUE, catalogueSoundRef } from "./sounds";
 import {
-  ADHAN_SOUND_CATALOGUE,
   AZKAR_KEY,
+  DEFAULT_RECITER_ID,
   QURAN_KEY,
-  SETTINGS_KEY,
   azkarProgressStore,
   azkarStore,
-  catalogueSoundRef,
-  createSettingsStore,
-  defaultSettings,
-  locationFromCity,
   quranStore,
   recitationDownloadsStore,
   recitationPlayerStore,
-  settingsStore,
-  DEFAULT_RECITER_ID,
-} from "./index";
+} from "./stores";
 import { PersistedStore } from "./store";
 import { TestStorage } from "./testStorage";
 
@@ -23,6 +18,8 @@ const load = (text?: string) => {
   const storage = new TestStorage(text === undefined ? {} : { [SETTINGS_KEY]: text });
   return { storage, store: createSettingsStore(storage) };
 };
+
+type Tree = { [key: string]: unknown };
 
 const NABAWI = { kind: "bundled", id: "nabawi", name: ADHAN_SOUND_CATALOGUE.items[0].title };
 
@@ -135,7 +132,7 @@ describe("loading stored settings", () => {
       '{"future":{"a":1},"numerals":"latn","calc":{"newRule":"x"},"alerts":{"prayers":{"witr":{"mode":"adhan"}},"beta":true}}',
     );
     store.set({ clock: "24h" });
-    const written = storage.json(SETTINGS_KEY) as Record<string, any>;
+    const written = storage.json(SETTINGS_KEY) as Record<string, Record<string, Record<string, unknown>>>;
     expect(written.future).toEqual({ a: 1 });
     expect(written.numerals).toBe("latn");
     expect(written.clock).toBe("24h");
@@ -199,14 +196,14 @@ describe("wrongly typed stored settings", () => {
     ["calc fields of the wrong type", { calc: { madhab: 2, adjustments: { isha: "5", fajr: 2.5, dhuhr: 3 } } }, ["calc.madhab", "calc.adjustments.isha", "calc.adjustments.fajr"]],
   ])("%s: those fields take their defaults, the rest is kept", (_name, bad, paths) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    const s = load(JSON.stringify({ ...valid, ...bad })).store.get() as unknown as Record<string, any>;
-    const defaults = defaultSettings() as unknown as Record<string, any>;
+    const s = load(JSON.stringify({ ...valid, ...bad })).store.get() as unknown as Tree;
+    const defaults = defaultSettings() as unknown as Tree;
     expect(s.location).toEqual(place);
     expect(s.numerals).toBe("latn");
     expect(s.showPhotos).toBe(false);
     for (const path of paths) {
       const [top, ...rest] = path.split(".");
-      const at = (r: Record<string, any>) => rest.reduce((v, k) => v[k], r[top]);
+      const at = (r: Tree) => rest.reduce<unknown>((v, k) => (v as Tree)[k], r[top]);
       expect(at(s), path).toEqual(at(defaults));
       expect(warn.mock.calls.some(([m]) => String(m).includes(`settings.${path} `)), path).toBe(true);
     }

@@ -1,4 +1,5 @@
 import { defaultCalcSettings, type CalcSettings } from "../engine";
+import type { ClockFormat, Numerals } from "../timetable";
 import { ADHAN_SOUND_CATALOGUE, catalogueSoundRef, type SoundRef } from "./sounds";
 import { mergeStoredSettings } from "./settingsValidation";
 import { PersistedStore, type KeyValueStorage } from "./store";
@@ -11,7 +12,7 @@ export type FivePrayer = (typeof FIVE_PRAYERS)[number];
 export type PrayerMode = "adhan" | "short" | "notification" | "off";
 
 export interface PrayerAlert {
-  mode: PrayerMode | string;
+  mode: PrayerMode;
   /** Minutes before the prayer; 0 for no reminder. */
   reminderMinutes: number;
 }
@@ -43,8 +44,8 @@ export interface Settings {
   location: Location | null;
   calc: CalcSettings;
   hijriAdjustment: number;
-  numerals: "arab" | "latn";
-  clock: "12h" | "24h";
+  numerals: Numerals;
+  clock: ClockFormat;
   alerts: AlertSettings;
   volume: number;
   showWindowOnAdhan: boolean;

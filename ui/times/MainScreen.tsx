@@ -1,80 +1,30 @@
 import { useEffect, useRef, useState } from "react";
-import { CALCULATION_METHODS, INVALID_INSTANT, resolveMethodId } from "../engine";
+import { civilWeekday, sameCivilDate } from "../dates";
+import { PRAYER_KEYS } from "../engine";
 import { settingsStore, useStore, type Location } from "../state";
 import {
-  PRAYER_KEYS,
-  buildTimeline,
-  civilWeekday,
-  computeDayTimes,
   formatClock,
   formatCountdown,
   formatGregorianDate,
   formatHijriDate,
-  hijriDateFor,
   prayerDisplayName,
-  prayerStatus,
-  sameCivilDate,
   zonedCivilDate,
-  type CalcSettings,
-  type CivilDate,
-  type DayTimes,
-  type HijriDate,
-  type PrayerStatus,
-  type TimelineEntry,
+  type Numerals,
 } from "../timetable";
-import { Icon } from "../widgets/Icon";
-import type { Nav } from "../widgets/nav";
+import { Icon, type Nav } from "../widgets";
 import { BACKGROUND_PHOTOS, choosePhoto, isOwnPhoto, type BackgroundPhoto } from "./photos";
+import { dayModelFor, statusAt, type DayModel } from "./dayModel";
 import { DEFAULT_PLACE, SKY_THEMES, skyBackground, type SkyTheme } from "./sky";
 import { SyncWarning } from "../alerts";
+import "./times.css";
 
-type Place = Location;
+type Deadline = { readonly current: number | undefined };
 
-/** Everything that changes only with the date, the place, `calc` or the Hijri adjustment. */
-interface DayModel {
-  key: string;
-  calc: CalcSettings;
-  today: CivilDate;
-  times: DayTimes;
-  timeline: TimelineEntry[];
-  hijri: HijriDate | null;
-  weekday: number;
-  methodName: string;
-}
-
-function placeKey(p: Place): string {
-  return `${p.cityId}|${p.latitude}|${p.longitude}|${p.country}|${p.timeZone}`;
-}
-
-function computeDay(today: CivilDate, place: Place, calc: CalcSettings, hijriAdjustment: number, key: string): DayModel {
-  const context = {
-    coordinates: { latitude: place.latitude, longitude: place.longitude },
-    settings: calc,
-    countryCode: place.country,
-    hijriAdjustment,
-  };
-  let times: DayTimes;
-  let timeline: TimelineEntry[];
-  try {
-    times = computeDayTimes(today, context);
-    timeline = buildTimeline(today, context);
-  } catch (error) {
-    // A stored place the solver cannot use: show the day without times rather than nothing.
-    console.warn("prayer times could not be computed:", error);
-    const x = INVALID_INSTANT;
-    times = { fajr: x, sunrise: x, dhuhr: x, asr: x, maghrib: x, isha: x };
-    timeline = [];
-  }
-  return {
-    key,
-    calc,
-    today,
-    times,
-    timeline,
-    hijri: hijriDateFor(today, hijriAdjustment),
-    weekday: civilWeekday(today),
-    methodName: CALCULATION_METHODS[resolveMethodId(calc, place.country)].name,
-  };
+/** What a render of the clock depends on: the time's step and whether the deadline passed. */
+function clockStep(granularityMs: number, deadline: Deadline | undefined): string {
+  const t = Date.now();
+  const d = deadline?.current;
+  return `${Math.floor(t / granularityMs)}|${d !== undefined && t >= d}`;
 }
 
 /**
@@ -83,16 +33,11 @@ function computeDay(today: CivilDate, place: Place, calc: CalcSettings, hijriAdj
  * looked at every second while the window is visible and once a minute while it is
  * hidden (nothing on screen can be seen then, and the tray text only changes with the minute).
  */
-function useClock(granularityMs: number, deadline?: { readonly current: number | undefined }): number {
-  const step = () => {
-    const t = Date.now();
-    const d = deadline?.current;
-    return `${Math.floor(t / granularityMs)}|${d !== undefined && t >= d}`;
-  };
-  const [, setStep] = useState(step);
+function useClock(granularityMs: number, deadline?: Deadline): number {
+  const [, setStep] = useState(() => clockStep(granularityMs, deadline));
   useEffect(() => {
     let id = 0;
-    const look = () => setStep(step());
+    const look = () => setStep(clockStep(granularityMs, deadline));
     const schedule = () => {
       const t = Date.now();
       const delay = document.hidden ? 60_000 - (t % 60_000) + 20 : 1000 - (t % 1000) + 5;
@@ -112,12 +57,12 @@ function useClock(granularityMs: number, deadline?: { readonly current: number |
       window.clearTimeout(id);
       document.removeEventListener("visibilitychange", onVisibility);
     };
-  }, [granularityMs]);
+  }, [granularityMs, deadline]);
   return Date.now();
 }
 
 /** The only part of the screen that changes every second. */
-function Countdown({ target, numerals, highlight }: { target: number; numerals: string; highlight: string }) {
+function Countdown({ target, numerals, highlight }: { target: number; numerals: Numerals; highlight: string }) {
   const now = useClock(1000);
   return (
     <div className="countdown" style={{ borderColor: highlight }}>
@@ -125,15 +70,6 @@ function Countdown({ target, numerals, highlight }: { target: number; numerals: 
       <span className="digits">{formatCountdown(Math.max(0, target - now), numerals)}</span>
     </div>
   );
-}
-
-function statusAt(now: number, timeline: TimelineEntry[]): PrayerStatus | null {
-  try {
-    return prayerStatus(now, timeline);
-  } catch (error) {
-    if (timeline.length > 0) console.warn("prayer status failed:", error);
-    return null;
-  }
 }
 
 function photoCredit(photo: BackgroundPhoto): string {
@@ -174,15 +110,12 @@ export function MainScreen({ nav }: { nav: Nav }) {
   const nextDeadline = useRef<number | undefined>(undefined);
   const now = useClock(60_000, nextDeadline);
   const { location, calc, hijriAdjustment, numerals, clock } = settings;
-  const place: Place = location ?? DEFAULT_PLACE;
+  const place: Location = location ?? DEFAULT_PLACE;
   const today = zonedCivilDate(now, place.timeZone);
 
   // Recomputed only when the place's date, the place, calc or the Hijri adjustment change.
   const day = useRef<DayModel | null>(null);
-  const key = `${today.year}-${today.month}-${today.day}|${placeKey(place)}|${hijriAdjustment}`;
-  if (!day.current || day.current.key !== key || day.current.calc !== calc) {
-    day.current = computeDay(today, place, calc, hijriAdjustment, key);
-  }
+  day.current = dayModelFor(day.current, today, place, calc, hijriAdjustment);
   const d = day.current;
 
   const status = statusAt(now, d.timeline);

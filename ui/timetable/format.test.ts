@@ -10,8 +10,10 @@ import {
   formatHijriDate,
   prayerDisplayName,
   toNumerals,
+  type ClockFormat,
+  type Numerals,
 } from "./format";
-import { civilWeekday } from "./zone";
+import { civilWeekday } from "../dates";
 
 /** An instant at a wall-clock time in Riyadh (UTC+3 all year). */
 const riyadh = (hour: number, minute: number) => Date.UTC(2024, 2, 11, hour - 3, minute, 0);
@@ -44,7 +46,7 @@ describe("formatClock", () => {
   });
 
   it("treats any clock other than 24h as the 12-hour clock", () => {
-    expect(formatClock(riyadh(17, 45), { timeZone: "Asia/Riyadh", clock: "bogus", numerals: "latn" })).toBe("5:45 م");
+    expect(formatClock(riyadh(17, 45), { timeZone: "Asia/Riyadh", clock: "bogus" as ClockFormat, numerals: "latn" })).toBe("5:45 م");
   });
 
   it("shows a placeholder for an invalid instant", () => {
@@ -73,7 +75,7 @@ describe("date lines", () => {
     [{ year: 2024, month: 3, day: 15 }, "arab", "الجمعة ١٥ مارس ٢٠٢٤"],
     [{ year: 2025, month: 1, day: 5 }, "latn", "الأحد 5 يناير 2025"],
     [{ year: 2025, month: 12, day: 27 }, "latn", "السبت 27 ديسمبر 2025"],
-  ])("formatGregorianDate(%o, %s) = %s", (date, numerals, text) => {
+  ] as const)("formatGregorianDate(%o, %s) = %s", (date, numerals, text) => {
     expect(formatGregorianDate(date, civilWeekday(date), numerals)).toBe(text);
   });
 
@@ -82,7 +84,7 @@ describe("date lines", () => {
     [{ year: 1445, month: 9, day: 1 }, "latn", "1 رمضان 1445 هـ"],
     [{ year: 1446, month: 1, day: 30 }, "arab", "٣٠ محرم ١٤٤٦ هـ"],
     [{ year: 1500, month: 12, day: 29 }, "latn", "29 ذو الحجة 1500 هـ"],
-  ])("formatHijriDate(%o, %s) = %s", (hijri, numerals, text) => {
+  ] as const)("formatHijriDate(%o, %s) = %s", (hijri, numerals, text) => {
     expect(formatHijriDate(hijri, numerals)).toBe(text);
   });
 
@@ -118,7 +120,7 @@ describe("names and digits", () => {
     ["0123456789", "arab", "٠١٢٣٤٥٦٧٨٩"],
     ["abc 7", "arab", "abc ٧"],
     [0.5, "arab", "٠.٥"],
-    [7, "other", "7"],
+    [7, "other" as Numerals, "7"],
   ] as const)("toNumerals(%s, %s) = %s", (value, numerals, text) => {
     expect(toNumerals(value, numerals)).toBe(text);
   });

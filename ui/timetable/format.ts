@@ -1,14 +1,14 @@
 // Arabic names, digits, clock, countdown and date lines.
 
-import type { CivilDate, Instant } from "../engine/astronomy";
-import type { PrayerKey } from "../engine/solver";
-import type { HijriDate } from "../calendar/ummalqura";
+import type { CivilDate } from "../dates";
+import type { Instant, PrayerKey } from "../engine";
+import type { HijriDate } from "../calendar";
 import { zonedParts } from "./zone";
 
 /** "arab" (Arabic-Indic digits, the default) or any other value for Western digits ("latn"). */
-export type Numerals = "arab" | "latn" | string;
+export type Numerals = "arab" | "latn";
 /** "12h" (the default) or "24h". */
-export type ClockFormat = "12h" | "24h" | string;
+export type ClockFormat = "12h" | "24h";
 
 export interface DisplayOptions {
   /** IANA zone name; absent = the machine's zone. */

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { buildTimeline, computeDayTimes, hijriDateFor, isRamadan, prayerStatus, type DayContext } from "./timetable";
 import { formatClock } from "./format";
-import { civilWeekday } from "./zone";
-import { defaultCalcSettings, type CalcSettings } from "../engine/methods";
+import { civilWeekday } from "../dates";
+import { defaultCalcSettings, type CalcSettings } from "../engine";
 
 const MAKKAH = { latitude: 21.4225, longitude: 39.8262 };
 const ymd = (year: number, month: number, day: number) => ({ year, month, day });
@@ -32,7 +32,7 @@ describe("computeDayTimes", () => {
   });
 
   it("passes the solver's errors through", () => {
-    expect(() => computeDayTimes(ymd(2024, 3, 11), context({ method: "mwl", highLatitudeRule: "bogus" }))).toThrow(
+    expect(() => computeDayTimes(ymd(2024, 3, 11), context({ method: "mwl", highLatitudeRule: "bogus" as CalcSettings["highLatitudeRule"] }))).toThrow(
       "Invalid high latitude rule found when attempting to compute night portions: bogus",
     );
   });

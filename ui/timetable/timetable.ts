@@ -1,10 +1,17 @@
 // The day timetable at the user's place: six instants per day, the timeline around
 // today, the current and next prayer, and the Hijri date with the user's adjustment.
 
-import { addCivilDays, type CivilDate, type Coordinates, type Instant } from "../engine/astronomy";
-import { buildParameters, type CalcSettings } from "../engine/methods";
-import { computePrayerTimes, PRAYER_KEYS, type PrayerKey } from "../engine/solver";
-import { gregorianToHijri, type HijriDate } from "../calendar/ummalqura";
+import { addCivilDays, type CivilDate } from "../dates";
+import {
+  PRAYER_KEYS,
+  buildParameters,
+  computePrayerTimes,
+  type CalcSettings,
+  type Coordinates,
+  type Instant,
+  type PrayerKey,
+} from "../engine";
+import { gregorianToHijri, type HijriDate } from "../calendar";
 
 /** Everything a day's timetable depends on. */
 export interface DayContext {

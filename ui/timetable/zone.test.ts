@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { civilWeekday, sameCivilDate, zonedCivilDate, zonedParts, type ZonedParts } from "./zone";
-import { addCivilDays } from "../engine/astronomy";
+import { zonedCivilDate, zonedParts, type ZonedParts } from "./zone";
 
 // The time zones of the city catalogue.
 const CATALOGUE_ZONES = [
@@ -133,33 +132,5 @@ describe("zonedParts and zonedCivilDate", () => {
   it("carries the invalid instant through as not-a-number fields", () => {
     expect(Number.isNaN(zonedParts(Number.NaN, "Asia/Riyadh").hour)).toBe(true);
     expect(Number.isNaN(zonedCivilDate(Number.NaN, "Asia/Riyadh").day)).toBe(true);
-  });
-});
-
-describe("civil date helpers", () => {
-  it.each([
-    [{ year: 2024, month: 3, day: 11 }, 1],
-    [{ year: 2024, month: 3, day: 15 }, 5],
-    [{ year: 1970, month: 1, day: 1 }, 4],
-    [{ year: 1924, month: 8, day: 2 }, 6],
-    [{ year: 2000, month: 2, day: 29 }, 2],
-  ])("civilWeekday(%o) = %i", (date, weekday) => {
-    expect(civilWeekday(date)).toBe(weekday);
-  });
-
-  it.each([
-    [{ year: 2024, month: 2, day: 28 }, 1, { year: 2024, month: 2, day: 29 }],
-    [{ year: 2023, month: 2, day: 28 }, 1, { year: 2023, month: 3, day: 1 }],
-    [{ year: 2024, month: 12, day: 31 }, 1, { year: 2025, month: 1, day: 1 }],
-    [{ year: 2024, month: 1, day: 1 }, -1, { year: 2023, month: 12, day: 31 }],
-    [{ year: 2024, month: 3, day: 11 }, -366, { year: 2023, month: 3, day: 11 }],
-    [{ year: 1900, month: 2, day: 28 }, 1, { year: 1900, month: 3, day: 1 }],
-  ])("addCivilDays(%o, %i) = %o", (date, n, expected) => {
-    expect(addCivilDays(date, n)).toEqual(expected);
-  });
-
-  it("compares civil dates by their fields", () => {
-    expect(sameCivilDate({ year: 2024, month: 3, day: 11 }, { year: 2024, month: 3, day: 11 })).toBe(true);
-    expect(sameCivilDate({ year: 2024, month: 3, day: 11 }, { year: 2024, month: 4, day: 11 })).toBe(false);
   });
 });

@@ -5,13 +5,12 @@
 import { ZoneId, ZoneRulesProvider, type ZoneRules } from "@js-joda/core";
 import "@js-joda/timezone/dist/js-joda-timezone-empty.esm.js";
 import tzdata from "./tzdata.json";
-import { addCivilDays, civilFromDays, daysFromCivil, type CivilDate, type Instant } from "../engine/astronomy";
+import { MS_PER_DAY, civilFromDays, weekdayFromDays, type CivilDate } from "../dates";
+import type { Instant } from "../engine";
 
 // Only the catalogue's zones are bundled (scripts/gen-tzdata.mjs); any other name falls
 // back to the machine's zone like an unknown one.
 (ZoneRulesProvider as unknown as { loadTzdbData(data: unknown): void }).loadTzdbData(tzdata);
-
-export { addCivilDays };
 
 /** The fields of an instant in a time zone. */
 export interface ZonedParts {
@@ -26,8 +25,6 @@ export interface ZonedParts {
   /** 0 = Sunday … 6 = Saturday */
   weekday: number;
 }
-
-const MS_PER_DAY = 86_400_000;
 
 // Resolution of each zone name, kept for the life of the process: the rules, or null
 // when the name is unusable (then the machine's zone is used, and the name is not retried).
@@ -82,7 +79,7 @@ export function zonedParts(instant: Instant, timeZone?: string | null): ZonedPar
     hour: Math.floor(seconds / 3600),
     minute: Math.floor((seconds % 3600) / 60),
     second: seconds % 60,
-    weekday: weekdayOfDays(days),
+    weekday: weekdayFromDays(days),
   };
 }
 
@@ -91,18 +88,4 @@ export function zonedCivilDate(instant: Instant, timeZone?: string | null): Civi
   const days = Math.floor(localMs(instant, timeZone) / MS_PER_DAY);
   if (!Number.isFinite(days)) return { year: Number.NaN, month: Number.NaN, day: Number.NaN };
   return civilFromDays(days);
-}
-
-function weekdayOfDays(days: number): number {
-  // 1970-01-01 was a Thursday (4).
-  return (((days + 4) % 7) + 7) % 7;
-}
-
-/** 0 = Sunday … 6 = Saturday. */
-export function civilWeekday(date: CivilDate): number {
-  return weekdayOfDays(daysFromCivil(date.year, date.month, date.day));
-}
-
-export function sameCivilDate(a: CivilDate, b: CivilDate): boolean {
-  return a.year === b.year && a.month === b.month && a.day === b.day;
 }

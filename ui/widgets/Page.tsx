@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { Icon } from "./Icon";
+import "./widgets.css";
 
 /**
  * The common page frame: head with an optional back button, the title and optional

@@ -1,7 +1,8 @@
-import { toNumerals } from "../timetable";
+import { toNumerals, type Numerals } from "../timetable";
+import "./widgets.css";
 
 /** "0" alone for zero, else the sign ("+" or U+2212), the digits and the unit. */
-export function stepperText(value: number, numerals: string, unit: string): string {
+export function stepperText(value: number, numerals: Numerals, unit: string): string {
   if (value === 0) return toNumerals(0, numerals);
   const sign = value > 0 ? "+" : "\u2212";
   return `${sign}${toNumerals(Math.abs(value), numerals)}${unit}`;
@@ -20,7 +21,7 @@ export function Stepper({
   min: number;
   max: number;
   unit: string;
-  numerals: string;
+  numerals: Numerals;
   /** Names the group for assistive technology. */
   label: string;
   onChange: (value: number) => void;

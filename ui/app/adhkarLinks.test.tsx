@@ -42,7 +42,7 @@ describe("a clicked adhkar reminder", () => {
     const root = document.createElement("div");
     root.id = "root";
     document.body.append(root);
-    const { bootstrapUi } = await import("../app/bootstrap");
+    const { bootstrapUi } = await import("./bootstrap");
     await act(async () => bootstrapUi());
     await vi.waitFor(() => expect(host.bridge.ready).toHaveBeenCalled());
     // Held-back events are only released once the link listener is in place.

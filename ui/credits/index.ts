@@ -1,0 +1,2 @@
+// Public face of the credits page.
+export { CreditsPage } from "./CreditsPage";

@@ -1,0 +1,68 @@
+import { CALCULATION_METHODS, PRAYER_KEYS, defaultMethodForCountry, type CalcSettings, type PrayerKey } from "../engine";
+import { settingsStore, type Settings } from "../state";
+import { PRAYER_NAMES } from "../timetable";
+import { Stepper } from "../widgets";
+import { CheckRow, Row } from "./rows";
+import { patchCalc } from "./update";
+
+export function CalculationSection({ s }: { s: Settings }) {
+  const { calc, numerals } = s;
+  const autoName = CALCULATION_METHODS[defaultMethodForCountry(s.location?.country)].name;
+  return (
+    <>
+      <h2 className="section-title">الحساب</h2>
+      <div className="section">
+        <Row label="طريقة الحساب" className="stacked">
+          <select aria-label="طريقة الحساب" value={calc.method} onChange={(e) => patchCalc({ method: e.target.value as CalcSettings["method"] })}>
+            <option value="auto">{`تلقائي حسب الدولة (${autoName})`}</option>
+            {Object.values(CALCULATION_METHODS).map((m) => (
+              <option key={m.id} value={m.id}>
+                {m.name}
+              </option>
+            ))}
+          </select>
+        </Row>
+        <Row label="مذهب العصر">
+          <select aria-label="مذهب العصر" value={calc.madhab} onChange={(e) => patchCalc({ madhab: e.target.value as CalcSettings["madhab"] })}>
+            <option value="shafi">الجمهور</option>
+            <option value="hanafi">الحنفي</option>
+          </select>
+        </Row>
+        <CheckRow
+          label="العشاء ١٢٠ دقيقة في رمضان"
+          small="لأم القرى وقطر"
+          checked={calc.ramadanIshaExtension}
+          onChange={(ramadanIshaExtension) => patchCalc({ ramadanIshaExtension })}
+        />
+        {PRAYER_KEYS.map((event: PrayerKey) => (
+          <Row key={event} label={`تعديل ${PRAYER_NAMES[event]}`}>
+            <Stepper
+              label={`تعديل ${PRAYER_NAMES[event]}`}
+              value={calc.adjustments[event] ?? 0}
+              min={-30}
+              max={30}
+              unit=" د"
+              numerals={numerals}
+              onChange={(v) =>
+                settingsStore.set((cur) => ({
+                  calc: { ...cur.calc, adjustments: { ...cur.calc.adjustments, [event]: v } },
+                }))
+              }
+            />
+          </Row>
+        ))}
+        <Row label="تعديل التاريخ الهجري">
+          <Stepper
+            label="تعديل التاريخ الهجري"
+            value={s.hijriAdjustment}
+            min={-2}
+            max={2}
+            unit=" يوم"
+            numerals={numerals}
+            onChange={(hijriAdjustment) => settingsStore.set({ hijriAdjustment })}
+          />
+        </Row>
+      </div>
+    </>
+  );
+}

@@ -1,0 +1,2 @@
+// Public face of the settings screen.
+export { SettingsScreen } from "./SettingsScreen";

@@ -1,0 +1,86 @@
+// The day shown on the main screen: everything that changes only with the place's date,
+// the place, the calculation settings or the Hijri adjustment, and the status at a moment.
+
+import { civilWeekday, type CivilDate } from "../dates";
+import type { HijriDate } from "../calendar";
+import { CALCULATION_METHODS, INVALID_INSTANT, resolveMethodId, type CalcSettings } from "../engine";
+import type { Location } from "../state";
+import {
+  buildTimeline,
+  computeDayTimes,
+  hijriDateFor,
+  prayerStatus,
+  type DayTimes,
+  type PrayerStatus,
+  type TimelineEntry,
+} from "../timetable";
+
+/** Everything that changes only with the date, the place, `calc` or the Hijri adjustment. */
+export interface DayModel {
+  key: string;
+  calc: CalcSettings;
+  today: CivilDate;
+  times: DayTimes;
+  timeline: TimelineEntry[];
+  hijri: HijriDate | null;
+  weekday: number;
+  methodName: string;
+}
+
+function placeKey(p: Location): string {
+  return `${p.cityId}|${p.latitude}|${p.longitude}|${p.country}|${p.timeZone}`;
+}
+
+function computeDay(today: CivilDate, place: Location, calc: CalcSettings, hijriAdjustment: number, key: string): DayModel {
+  const context = {
+    coordinates: { latitude: place.latitude, longitude: place.longitude },
+    settings: calc,
+    countryCode: place.country,
+    hijriAdjustment,
+  };
+  let times: DayTimes;
+  let timeline: TimelineEntry[];
+  try {
+    times = computeDayTimes(today, context);
+    timeline = buildTimeline(today, context);
+  } catch (error) {
+    // A stored place the solver cannot use: show the day without times rather than nothing.
+    console.warn("prayer times could not be computed:", error);
+    const x = INVALID_INSTANT;
+    times = { fajr: x, sunrise: x, dhuhr: x, asr: x, maghrib: x, isha: x };
+    timeline = [];
+  }
+  return {
+    key,
+    calc,
+    today,
+    times,
+    timeline,
+    hijri: hijriDateFor(today, hijriAdjustment),
+    weekday: civilWeekday(today),
+    methodName: CALCULATION_METHODS[resolveMethodId(calc, place.country)].name,
+  };
+}
+
+/** The previous model when nothing it depends on changed, else a new one. */
+export function dayModelFor(
+  previous: DayModel | null,
+  today: CivilDate,
+  place: Location,
+  calc: CalcSettings,
+  hijriAdjustment: number,
+): DayModel {
+  const key = `${today.year}-${today.month}-${today.day}|${placeKey(place)}|${hijriAdjustment}`;
+  if (previous && previous.key === key && previous.calc === calc) return previous;
+  return computeDay(today, place, calc, hijriAdjustment, key);
+}
+
+/** The current and next event at a moment, or null when the timeline cannot tell. */
+export function statusAt(now: number, timeline: TimelineEntry[]): PrayerStatus | null {
+  try {
+    return prayerStatus(now, timeline);
+  } catch (error) {
+    if (timeline.length > 0) console.warn("prayer status failed:", error);
+    return null;
+  }
+}
