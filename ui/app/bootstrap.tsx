@@ -2,6 +2,7 @@ import { createRoot } from "react-dom/client";
 import { startScheduleSync } from "../alerts";
 import { ensureNotificationPermission, markPageReady } from "../bridge";
 import { listenAdhanEvents } from "../alerts/AdhanOverlay";
+import { startRecitationPlayer } from "../recitation";
 import { AppShell } from "./AppShell";
 import { loadFonts } from "./fonts";
 import "./styles.css";
@@ -19,6 +20,7 @@ export function bootstrapUi(): void {
     // the sync reports and retries on its own; the screens still draw
   }
   ensureNotificationPermission().catch(() => undefined);
+  startRecitationPlayer();
   const root = document.getElementById("root");
   if (!root) return;
   // Host events held back until now are delivered once the overlay listens.
