@@ -120,7 +120,7 @@ describe("player bar", () => {
       cancel_recitation_download: () => null,
       delete_recitation_files: () => null,
     });
-    host.plugin.mockImplementation(async (_name: string, args?: Record<string, unknown>) => {
+    host.plugin.mockImplementation(async (_name, args) => {
       asked.push(String(args?.message));
       return true;
     });

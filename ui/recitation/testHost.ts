@@ -51,7 +51,7 @@ export function fakeHost(handlers: Record<string, Handler>) {
   });
   return {
     invoke,
-    plugin: vi.fn(async () => true),
+    plugin: vi.fn(async (_name: string, _args?: Record<string, unknown>): Promise<unknown> => true),
     listen: vi.fn((event: string, handler: (payload: unknown) => void) => {
       if (!listeners.has(event)) listeners.set(event, new Set());
       listeners.get(event)!.add(handler);
