@@ -4,6 +4,7 @@ import { createRoot } from "react-dom/client";
 import { listenAdhkarLinks } from "../adhkar";
 import { listenAdhanEvents, startScheduleSync, startTrayTooltip } from "../alerts";
 import { ensureNotificationPermission, markPageReady, startPageLog, warnFailure } from "../bridge";
+import { startRecitationPlayer } from "../recitation";
 import { AppShell } from "./AppShell";
 import { loadFonts } from "./fonts";
 
@@ -24,6 +25,7 @@ export function bootstrapUi(): void {
   }
   startTrayTooltip();
   ensureNotificationPermission().catch(warnFailure("notification permission"));
+  startRecitationPlayer();
   const root = document.getElementById("root");
   if (!root) return;
   // Host events held back until now are delivered once the overlay listens.
