@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/sounds.hpp"
+
 namespace noravel {
 namespace {
 
@@ -146,6 +148,9 @@ public:
 
     // Pre-rolls the file and starts it; throws with GStreamer's text on any failure.
     void open(const std::string& path, float volume) {
+        // Opening a FIFO or a device would block inside the state change below, where no
+        // pre-roll deadline reaches; only regular files go to the file source.
+        if (auto reason = unplayable_file_reason(path)) throw std::runtime_error(*reason);
         // Gain is linear; the port promises 0..1 but a louder-than-source value would
         // clip, so hold the range here too.
         const double gain = std::clamp(static_cast<double>(volume), 0.0, 1.0);

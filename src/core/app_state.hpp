@@ -2,9 +2,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -54,15 +57,42 @@ struct AlarmSchedule {
     std::unordered_set<std::int64_t> fired_ids;
 };
 
+// Wakes the scheduler's sleep when the schedule changes. A wake that comes while the
+// scheduler is not sleeping ends its next sleep at once.
+class SchedulerWake {
+public:
+    void notify() {
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // Sleeps for `duration` or until notified or stop is requested.
+    void sleep_for(std::chrono::milliseconds duration, std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, stop, duration, [&] { return pending_; });
+        pending_ = false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    bool pending_ = false;
+};
+
 struct AppState {
     explicit AppState(AudioSender tx)
         : audio_tx(std::move(tx)),
           adhan_playing(std::make_shared<std::atomic<bool>>(false)),
-          schedule(std::make_shared<Guarded<AlarmSchedule>>()) {}
+          schedule(std::make_shared<Guarded<AlarmSchedule>>()),
+          scheduler_wake(std::make_shared<SchedulerWake>()) {}
 
     AudioSender audio_tx;
     std::shared_ptr<std::atomic<bool>> adhan_playing;
     std::shared_ptr<Guarded<AlarmSchedule>> schedule;
+    std::shared_ptr<SchedulerWake> scheduler_wake;
     Guarded<Preferences> preferences;  // 0.9 and true until the page sends its own
 };
 

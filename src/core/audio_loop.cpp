@@ -1,29 +1,95 @@
 #include "core/audio_loop.hpp"
 
+#include <condition_variable>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "core/best_effort.hpp"
+#include "core/log.hpp"
 
 namespace noravel {
 
 namespace {
 
-// Starts the sound; on failure reports the error's text once and gives nothing.
-std::unique_ptr<PlayingSound> start_sound(AudioOutput& output, const Play& play,
-                                          const std::function<void(const std::string&)>& error_line) {
+// One start on a helper thread. Whoever is last (the loop or a helper that outlived its
+// limit) frees the sound.
+struct StartAttempt {
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool done = false;
+    bool abandoned = false;
+    std::unique_ptr<PlayingSound> sound;
     std::string error;
+};
+
+std::unique_ptr<PlayingSound> start_sound(AudioOutput& output, const std::string& path, float volume,
+                                          std::chrono::milliseconds limit) {
+    auto attempt = std::make_shared<StartAttempt>();
+    auto run = [attempt, &output, path, volume] {
+        std::unique_ptr<PlayingSound> sound;
+        std::string error;
+        try {
+            sound = output.start(path, volume);
+            if (!sound) error = "the player gave no sound";
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "unknown error";
+        }
+        std::lock_guard lock(attempt->mutex);
+        if (attempt->abandoned) return;  // too late: the sound goes with this thread
+        attempt->sound = std::move(sound);
+        attempt->error = std::move(error);
+        attempt->done = true;
+        attempt->done_cv.notify_all();
+    };
     try {
-        if (auto sound = output.start(play.path, clamp_volume(play.volume))) return sound;
-        error = "the player gave no sound";
+        std::thread(std::move(run)).detach();
     } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "unknown error";
+        warn_failed("adhan sound " + path, e.what());
+        return nullptr;
     }
-    ignoring_failure([&] { error_line(error); });
-    return nullptr;
+
+    std::unique_lock lock(attempt->mutex);
+    if (!attempt->done_cv.wait_for(lock, limit, [&] { return attempt->done; })) {
+        attempt->abandoned = true;
+        lock.unlock();
+        warn_failed("adhan sound " + path, "no start within " + std::to_string(limit.count()) + " ms");
+        return nullptr;
+    }
+    if (!attempt->sound) {
+        const std::string error = attempt->error;
+        lock.unlock();
+        warn_failed("adhan sound " + path, error);
+        return nullptr;
+    }
+    log_debug("adhan sound started: " + path);
+    return std::move(attempt->sound);
+}
+
+std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The chosen sound, else its fallback; tells the events and the window, and gives the
+// outcome for the Play's report.
+std::unique_ptr<PlayingSound> start_play(const Play& play, AudioOutput& output, EventEmitter& events,
+                                         MainWindow& window, std::chrono::milliseconds limit, StartResult& result) {
+    const float volume = clamp_volume(play.volume);
+    std::unique_ptr<PlayingSound> sound = start_sound(output, play.path, volume, limit);
+    result = StartResult{};
+    if (!sound) {
+        if (!play.fallback.empty()) sound = start_sound(output, play.fallback, volume, limit);
+        result = StartResult{base_name(play.path), !sound};
+        ignoring_failure("adhan-sound-error event", [&] {
+            events.emit("adhan-sound-error", nlohmann::ordered_json{{"file", result.failed_file}, {"silent", result.silent}});
+        });
+        // Whatever raised the window for this adhan, nothing keeps it above now.
+        if (!sound) ignoring_failure("releasing keep-above", [&] { window.set_keep_above(false); });
+    }
+    return sound;
 }
 
 }  // namespace
@@ -34,8 +100,7 @@ float clamp_volume(float volume) {
 }
 
 void audio_loop(AudioReceiver& rx, AudioOutput& output, std::atomic<bool>& playing, EventEmitter& events,
-                MainWindow& window, MonotonicClock& clock, std::function<void(const std::string&)> error_line,
-                std::chrono::milliseconds poll) {
+                MainWindow& window, MonotonicClock& clock, AudioTimings timings) {
     std::optional<AudioCommand> pending;
     for (;;) {
         AudioCommand command = Stop{};
@@ -51,17 +116,21 @@ void audio_loop(AudioReceiver& rx, AudioOutput& output, std::atomic<bool>& playi
         const Play* play = std::get_if<Play>(&command);
         if (!play) continue;  // Stop while idle
 
-        std::unique_ptr<PlayingSound> sound = start_sound(output, *play, error_line);
+        StartResult result;
+        std::unique_ptr<PlayingSound> sound = start_play(*play, output, events, window, timings.start_limit, result);
+        if (sound) {
+            playing.store(true);
+            ignoring_failure("adhan-state event", [&] { events.emit("adhan-state", true); });
+        }
+        // Told after the events, so the page always hears of the sound before the adhan.
+        if (play->report) play->report->set(result);
         if (!sound) continue;
-
-        playing.store(true);
-        ignoring_failure([&] { events.emit("adhan-state", true); });
         const auto started = clock.now();
 
         for (;;) {
-            RecvResult<AudioCommand> next = rx.recv_for(poll);
+            RecvResult<AudioCommand> next = rx.recv_for(timings.poll);
             if (next.status == RecvStatus::closed) {
-                ignoring_failure([&] { sound->stop(); });
+                ignoring_failure("stopping the adhan", [&] { sound->stop(); });
                 sound.reset();
                 playing.store(false);
                 return;
@@ -71,15 +140,15 @@ void audio_loop(AudioReceiver& rx, AudioOutput& output, std::atomic<bool>& playi
                 break;
             }
             bool ended = true;  // a player that cannot answer is treated as done
-            ignoring_failure([&] { ended = sound->finished(); });
+            ignoring_failure("asking whether the adhan ended", [&] { ended = sound->finished(); });
             if (ended) break;
             if (clock.now() - started > kMaxAdhanPlayTime) break;
         }
 
-        ignoring_failure([&] { sound->stop(); });
+        ignoring_failure("stopping the adhan", [&] { sound->stop(); });
         playing.store(false);
-        ignoring_failure([&] { events.emit("adhan-state", false); });
-        ignoring_failure([&] { window.set_keep_above(false); });
+        ignoring_failure("adhan-state event", [&] { events.emit("adhan-state", false); });
+        ignoring_failure("releasing keep-above", [&] { window.set_keep_above(false); });
         sound.reset();
     }
 }

@@ -3,8 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
-#include <string>
 
 #include "core/channel.hpp"
 #include "core/ports.hpp"
@@ -13,14 +11,24 @@ namespace noravel {
 
 inline constexpr std::chrono::milliseconds kAudioPollInterval{250};
 inline constexpr std::chrono::seconds kMaxAdhanPlayTime{600};
+// A start that has not succeeded by then counts as failed. Two starts (the chosen sound and
+// its fallback) fit in the scheduler's wait for the outcome.
+inline constexpr std::chrono::milliseconds kSoundStartLimit{5000};
 
 // Volume as a linear gain in 0..1.
 float clamp_volume(float volume);
 
-// Serves the channel until every sender is gone. A start failure passes the error's text to
-// error_line once and emits nothing. `poll` is the wait between end-of-sound checks.
+struct AudioTimings {
+    std::chrono::milliseconds poll = kAudioPollInterval;  // wait between end-of-sound checks
+    std::chrono::milliseconds start_limit = kSoundStartLimit;
+};
+
+// Serves the channel until every sender is gone. Each start runs on a helper thread and is
+// abandoned after `start_limit`, so no sound can hold the loop. When a Play's sound fails, a
+// warning is logged, its fallback is tried, and "adhan-sound-error" is emitted; when nothing
+// plays, keep-above is released. The Play's report learns the outcome. `output` must
+// outlive the loop and any start it abandoned.
 void audio_loop(AudioReceiver& rx, AudioOutput& output, std::atomic<bool>& playing, EventEmitter& events,
-                MainWindow& window, MonotonicClock& clock, std::function<void(const std::string&)> error_line,
-                std::chrono::milliseconds poll = kAudioPollInterval);
+                MainWindow& window, MonotonicClock& clock, AudioTimings timings = {});
 
 }  // namespace noravel

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/best_effort.hpp"
+#include "core/log.hpp"
 #include "core/schedule_rules.hpp"
 #include "core/sounds.hpp"
 #include "core/strict_json.hpp"
@@ -23,6 +24,8 @@ CommandOutcome set_schedule(CommandContext& ctx, const StrictArgs& args) {
     const std::int64_t now = ctx.clock.now_ms();
     const std::size_t kept = ctx.state.schedule->with(
         [&](AlarmSchedule& schedule) { return replace_schedule(schedule, std::move(alarms), now); });
+    // The scheduler may be asleep past the earliest new alarm.
+    ctx.state.scheduler_wake->notify();
     return done(kept);
 }
 
@@ -40,10 +43,9 @@ CommandOutcome set_preferences(CommandContext& ctx, const StrictArgs& args) {
 
 CommandOutcome play_adhan(CommandContext& ctx, const StrictArgs& args) {
     const std::optional<std::string> sound = args.optional("sound", decode_string);
-    const auto path = resolve_adhan_sound(ctx.resources, sound);
-    if (!path) return failed(kSoundNotFound);
-    const float volume = ctx.state.preferences.get().volume;
-    ctx.state.audio_tx.send(Play{path->string(), volume});
+    std::optional<Play> play = adhan_play(ctx.resources, sound, ctx.state.preferences.get().volume);
+    if (!play) return failed(kSoundNotFound);
+    ctx.state.audio_tx.send(std::move(*play));
     return done();
 }
 
@@ -57,18 +59,40 @@ CommandOutcome is_adhan_playing(CommandContext& ctx, const StrictArgs&) {
 }
 
 CommandOutcome release_always_on_top(CommandContext& ctx, const StrictArgs&) {
-    ignoring_failure([&] { ctx.window.set_keep_above(false); });
+    ignoring_failure("releasing keep-above", [&] { ctx.window.set_keep_above(false); });
     return done();
 }
 
 CommandOutcome set_tray_tooltip(CommandContext& ctx, const StrictArgs& args) {
     const std::string text = args.required("text", decode_string);
-    ignoring_failure([&] { ctx.tray.set_tooltip(text); });
+    ignoring_failure("tray tooltip", [&] { ctx.tray.set_tooltip(text); });
     return done();
 }
 
 CommandOutcome cancel_recitation_download(CommandContext& ctx, const StrictArgs& args) {
     ctx.cancels.add(args.required("key", decode_string));
+    return done();
+}
+
+std::string decode_log_level(const nlohmann::json& value) {
+    std::string level = decode_string(value);
+    if (level != "warning" && level != "error")
+        throw DecodeError("unknown variant `" + level + "`, expected `warning` or `error`");
+    return level;
+}
+
+// Cuts at most kMaxLogMessageBytes, never inside a UTF-8 sequence.
+std::string_view log_text(std::string_view message) {
+    if (message.size() <= kMaxLogMessageBytes) return message;
+    std::size_t end = kMaxLogMessageBytes;
+    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+    return message.substr(0, end);
+}
+
+CommandOutcome log_message(CommandContext&, const StrictArgs& args) {
+    const std::string level = args.required("level", decode_log_level);
+    const std::string message = args.required("message", decode_string);
+    log_warning("page " + level + ": " + std::string(log_text(message)));
     return done();
 }
 
@@ -83,6 +107,7 @@ const std::map<std::string, Handler, std::less<>>& command_table() {
         {"release_always_on_top", release_always_on_top},
         {"set_tray_tooltip", set_tray_tooltip},
         {"cancel_recitation_download", cancel_recitation_download},
+        {"log_message", log_message},
     };
     return table;
 }

@@ -14,6 +14,8 @@
 namespace noravel {
 
 inline constexpr const char* kSoundNotFound = "لم يتم العثور على ملف الصوت";
+// The page's log lines are cut to this many bytes.
+inline constexpr std::size_t kMaxLogMessageBytes = 4096;
 
 struct CommandContext {
     AppState& state;

@@ -20,11 +20,12 @@ public:
     virtual void emit(const std::string& name, const nlohmann::ordered_json& payload) = 0;
 };
 
-// Desktop notifications: title and body only. Best effort.
+// Desktop notifications. Best effort. A non-empty url makes the notification clickable:
+// clicking it shows the window and hands the url to the page.
 class Notifier {
 public:
     virtual ~Notifier() = default;
-    virtual void notify(const std::string& title, const std::string& body) = 0;
+    virtual void notify(const std::string& title, const std::string& body, const std::string& url) = 0;
 };
 
 // Operations on the window "main". Callable from any thread (the platform hops to

@@ -1,21 +1,30 @@
 // The body of the "adhan-scheduler" thread: a pass over the alarm store, the actions it
-// queued, then a 5-second sleep.
+// queued, then a sleep until the next alarm is due (at most 5 seconds, so that suspend and
+// clock changes are noticed).
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
+#include <string>
 #include <vector>
 
 #include "core/app_state.hpp"
-#include "core/clocks.hpp"
+#include "core/audio_command.hpp"
 #include "core/ports.hpp"
 #include "core/schedule_rules.hpp"
 
 namespace noravel {
 
 inline constexpr std::chrono::milliseconds kSchedulerPollInterval{5000};
+// How long an adhan waits to learn whether its sound started before it tells the user.
+inline constexpr std::chrono::milliseconds kSoundOutcomeWait{12000};
+
+// The sentence telling the user that `file` could not be played; `silent` when no sound
+// plays at all. The platform supplies it in the user's language.
+using SoundFailureText = std::function<std::string(const std::string& file, bool silent)>;
 
 struct SchedulerDeps {
     AppState& state;
@@ -24,8 +33,11 @@ struct SchedulerDeps {
     EventEmitter& events;
     MainWindow& window;
     std::optional<std::filesystem::path> resources;
-    // Tests replace it; the default sleeps the whole interval even when woken early.
-    std::function<void(std::chrono::milliseconds)> sleep = sleep_fully;
+    SoundFailureText sound_failure_text;
+    // Tests replace these. Empty: sleep on the state's wake, and wait up to
+    // kSoundOutcomeWait for the audio thread's report.
+    std::function<void(std::chrono::milliseconds, std::stop_token)> sleep;
+    std::function<std::optional<StartResult>(StartReport&)> await_start;
 };
 
 // Runs queued actions in order. No lock is held while a port is called, and a failing
@@ -35,7 +47,11 @@ void run_scheduler_actions(SchedulerDeps& deps, const std::vector<Action>& actio
 // One pass: read the clock, mark due alarms under the schedule lock, then run the actions.
 void run_scheduler_pass(SchedulerDeps& deps);
 
-// Passes forever, sleeping 5 seconds after each.
-[[noreturn]] void scheduler_loop(SchedulerDeps& deps);
+// How long the scheduler may sleep now: until the earliest alarm not yet handled is due,
+// at most kSchedulerPollInterval; zero when one is due already.
+std::chrono::milliseconds time_to_next_pass(SchedulerDeps& deps);
+
+// Passes until stop is requested, sleeping between them.
+void scheduler_loop(SchedulerDeps& deps, std::stop_token stop);
 
 }  // namespace noravel

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/best_effort.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/page_server.hpp"
 #include "platform/shell_services.hpp"
@@ -136,13 +137,15 @@ void PageBridge::set_script_runner(std::function<void(const std::string& script)
 void PageBridge::handle_message(std::string_view message, std::function<void(std::string envelope)> answer) {
     // Only our own page may reach the host, whatever else the view might show.
     if (!from_own_page(view_)) {
+        log_warning("bridge: a message from a page other than ours was refused");
         answer(reply_envelope(false, "forbidden"));
         return;
     }
     nlohmann::json request;
     try {
         request = nlohmann::json::parse(message);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        warn_failed("bridge: reading a request", e.what());
         answer(reply_envelope(false, "invalid request"));
         return;
     }
@@ -155,6 +158,7 @@ void PageBridge::handle_message(std::string_view message, std::function<void(std
         return;
     }
     if (!named || (kind != "invoke" && kind != "plugin")) {
+        log_warning("bridge: a request of unknown shape was refused");
         answer(reply_envelope(false, "invalid request"));
         return;
     }
@@ -165,6 +169,7 @@ void PageBridge::handle_message(std::string_view message, std::function<void(std
         try {
             result = commands_(name, args);
         } catch (const std::exception& e) {
+            warn_failed("command " + name.substr(0, 64), e.what());
             result = {false, e.what()};
         }
         answer(reply_envelope(result.ok, result.text));
@@ -173,7 +178,8 @@ void PageBridge::handle_message(std::string_view message, std::function<void(std
     nlohmann::json parsed;
     try {
         parsed = nlohmann::json::parse(args);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        warn_failed("bridge: reading the arguments of " + name.substr(0, 64), e.what());
         answer(reply_envelope(false, "invalid request"));
         return;
     }
@@ -187,7 +193,10 @@ void PageBridge::emit(const std::string& name, const nlohmann::ordered_json& pay
     {
         std::lock_guard lock(mutex_);
         pending_.push_back(std::move(script));
-        if (pending_.size() > kMaxPendingEvents) pending_.pop_front();
+        if (pending_.size() > kMaxPendingEvents) {
+            pending_.pop_front();
+            log_warning("bridge: the page is not listening; its oldest waiting event was dropped");
+        }
         schedule = ready_ && !flush_scheduled_;
         if (schedule) flush_scheduled_ = true;
     }
@@ -233,8 +242,18 @@ void PageBridge::flush() {
             continue;
         }
         if (!view_) continue;
-        webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(
+            view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+            [](GObject* view, GAsyncResult* result, gpointer) {
+                GError* error = nullptr;
+                if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
+                    g_object_unref(value);
+                if (error != nullptr) {
+                    warn_failed("bridge: delivering an event to the page", error->message);
+                    g_error_free(error);
+                }
+            },
+            nullptr);
     }
 }
 

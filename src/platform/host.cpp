@@ -25,10 +25,12 @@
 #include "core/commands.hpp"
 #include "core/scheduler.hpp"
 #include "core/sounds.hpp"
+#include "platform/adhan_texts.hpp"
 #include "platform/app_config.hpp"
 #include "platform/app_paths.hpp"
 #include "platform/autostart.hpp"
 #include "platform/dialogs.hpp"
+#include "platform/glib_log.hpp"
 #include "platform/bridge.hpp"
 #include "platform/host_ports.hpp"
 #include "platform/main_thread.hpp"
@@ -62,6 +64,7 @@ struct Host {
     HostWindow main_window;
     HostTray tray;
     PageBridge* bridge = nullptr;
+    AudioEvents audio_events{[this]() -> EventEmitter* { return bridge; }, tray};
     AppState* state = nullptr;
     RecitationCancels* cancels = nullptr;
     CommandContext* commands = nullptr;
@@ -228,11 +231,7 @@ std::optional<std::string> setup_host(const std::vector<std::string>& args) {
             // Initialising GStreamer takes a while; doing it here keeps it off the page's start.
             auto* output = new GstAudioOutput();
             auto& hh = host();
-            audio_loop(*receiver, *output, *playing, *hh.bridge, hh.main_window, hh.monotonic_clock,
-                       [](const std::string& text) {
-                           std::fprintf(stderr, "adhan audio error: %s\n", text.c_str());
-                           std::fflush(stderr);
-                       });
+            audio_loop(*receiver, *output, *playing, hh.audio_events, hh.main_window, hh.monotonic_clock);
         }).detach();
     } catch (const std::system_error& e) {
         return std::string("spawn audio thread: ") + e.what();
@@ -241,15 +240,19 @@ std::optional<std::string> setup_host(const std::vector<std::string>& args) {
     h.cancels = new RecitationCancels();
     h.commands = new CommandContext{*h.state, *h.cancels, h.wall_clock, h.main_window, h.tray, resources};
 
-    auto* notifier = new DesktopNotifier();
+    auto* notifier = new DesktopNotifier([](const std::string& url) {
+        show_main_window();
+        host().bridge->emit("open-url", url);
+    });
     register_notification_services(*notifier);
     register_autostart_services();
     register_dialog_services();
-    auto* deps = new SchedulerDeps{*h.state, h.wall_clock, *notifier, *h.bridge, h.main_window, resources};
+    auto* deps = new SchedulerDeps{*h.state, h.wall_clock, *notifier, *h.bridge, h.main_window, resources,
+                                   sound_failure_sentence, {}, {}};
     try {
         std::thread([deps] {
             name_thread("adhan-scheduler");
-            scheduler_loop(*deps);
+            scheduler_loop(*deps, std::stop_token{});
         }).detach();
     } catch (const std::system_error& e) {
         return std::string("spawn scheduler thread: ") + e.what();
@@ -317,9 +320,19 @@ void HostWindow::set_keep_above(bool above) {
     });
 }
 
-void HostTray::attach(TrayIcon* target) {
+void HostTray::attach(Tray* target) {
     std::lock_guard lock(mutex_);
     target_ = target;
+}
+
+void HostTray::set_adhan_playing(bool playing) {
+    std::lock_guard lock(mutex_);
+    if (target_) target_->set_adhan_playing(playing);
+}
+
+void AudioEvents::emit(const std::string& name, const nlohmann::ordered_json& payload) {
+    if (name == "adhan-state" && payload.is_boolean()) tray_.set_adhan_playing(payload.get<bool>());
+    if (EventEmitter* page = page_()) page->emit(name, payload);
 }
 
 void HostTray::set_tooltip(const std::string& text) {
@@ -347,6 +360,7 @@ GtkApplication* host_application() { return host().app; }
 GtkWindow* host_main_window() { return host().window; }
 
 int run_host(int argc, char** argv) {
+    install_glib_log_sink();
     auto& h = host();
     h.bridge = new PageBridge(run_command);
     g_set_prgname(kAppId);

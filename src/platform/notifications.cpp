@@ -3,62 +3,107 @@
 #include <libnotify/notify.h>
 #include <pthread.h>
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 
+#include "core/log.hpp"
+#include "platform/main_thread.hpp"
 #include "platform/shell_services.hpp"
 
 namespace noravel {
 
 struct DesktopNotifier::Queue {
+    struct Item {
+        std::string title, body, url;
+    };
     std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::pair<std::string, std::string>> items;
+    std::deque<Item> items;
     bool stopping = false;
+    GMainContext* context = nullptr;  // the worker's; set before the worker starts
+    ClickHandler on_click;
 };
 
 namespace {
 
-void show_one(const std::string& title, const std::string& body) {
-    NotifyNotification* n = notify_notification_new(title.c_str(), body.c_str(), "com.kelvadro.noravel");
+constexpr const char* kDefaultAction = "default";
+
+void on_default_action(NotifyNotification* n, char*, gpointer data) {
+    const auto* url = static_cast<const std::string*>(data);
+    auto* q = static_cast<DesktopNotifier::Queue*>(g_object_get_data(G_OBJECT(n), "noravel-queue"));
+    if (q == nullptr || !q->on_click) return;
+    log_debug("notification clicked: " + *url);
+    run_on_main([handler = q->on_click, url = *url] { handler(url); });
+}
+
+void show_one(DesktopNotifier::Queue& q, const DesktopNotifier::Queue::Item& item) {
+    NotifyNotification* n = notify_notification_new(item.title.c_str(), item.body.c_str(), "com.kelvadro.noravel");
     notify_notification_set_app_name(n, "Noravel");
     notify_notification_set_hint(n, "desktop-entry", g_variant_new_string("com.kelvadro.noravel"));
-    notify_notification_show(n, nullptr);  // a failure is of no use to anyone here
-    g_object_unref(n);
+    if (!item.url.empty()) {
+        g_object_set_data(G_OBJECT(n), "noravel-queue", &q);
+        notify_notification_add_action(n, kDefaultAction, "فتح", on_default_action, new std::string(item.url),
+                                       [](gpointer url) { delete static_cast<std::string*>(url); });
+    }
+    GError* error = nullptr;
+    if (!notify_notification_show(n, &error)) {
+        log_warning(std::string("notification failed: ") + (error ? error->message : "unknown error"));
+        g_clear_error(&error);
+        g_object_unref(n);
+        return;
+    }
+    if (item.url.empty()) {
+        g_object_unref(n);
+        return;
+    }
+    // A clickable notification lives until the server closes it: its action is wired to it.
+    g_signal_connect(n, "closed", G_CALLBACK(+[](NotifyNotification* closed, gpointer) { g_object_unref(closed); }),
+                     nullptr);
+}
+
+// Runs on the worker's main loop: shows everything queued so far.
+gboolean drain(gpointer data) {
+    auto& q = *static_cast<DesktopNotifier::Queue*>(data);
+    static bool initialised = false;
+    for (;;) {
+        DesktopNotifier::Queue::Item next;
+        {
+            std::lock_guard lock(q.mutex);
+            if (q.stopping || q.items.empty()) break;
+            next = std::move(q.items.front());
+            q.items.pop_front();
+        }
+        if (!initialised) {
+            initialised = notify_init("Noravel");
+            if (!initialised) log_warning("notifications unavailable: libnotify did not start");
+        }
+        if (initialised) show_one(q, next);
+    }
+    return G_SOURCE_REMOVE;
 }
 
 void worker(std::shared_ptr<DesktopNotifier::Queue> q) {
     pthread_setname_np(pthread_self(), "notifications");
-    // libnotify's proxy delivers its signals to the context current when it is created;
-    // keep them on this thread, away from the GTK main loop.
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    bool initialised = false;
+    // libnotify's proxy delivers its signals (closed, action invoked) to the context current
+    // when it is created; keep them on this thread's loop, away from the GTK main loop.
+    g_main_context_push_thread_default(q->context);
     for (;;) {
-        std::pair<std::string, std::string> next;
         {
-            std::unique_lock lock(q->mutex);
-            q->wake.wait(lock, [&] { return q->stopping || !q->items.empty(); });
+            std::lock_guard lock(q->mutex);
             if (q->stopping) break;
-            next = std::move(q->items.front());
-            q->items.pop_front();
         }
-        if (!initialised) initialised = notify_init("Noravel");
-        if (initialised) show_one(next.first, next.second);
-        while (g_main_context_iteration(context, FALSE)) {
-        }
+        g_main_context_iteration(q->context, TRUE);
     }
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
+    g_main_context_pop_thread_default(q->context);
 }
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier() : queue_(std::make_shared<Queue>()) {
+DesktopNotifier::DesktopNotifier(ClickHandler on_click) : queue_(std::make_shared<Queue>()) {
+    queue_->context = g_main_context_new();  // kept for the life of the process, like the worker
+    queue_->on_click = std::move(on_click);
     // Detached: the worker may sit in a call to a silent server when we go away.
     std::thread(worker, queue_).detach();
 }
@@ -68,17 +113,20 @@ DesktopNotifier::~DesktopNotifier() {
         std::lock_guard lock(queue_->mutex);
         queue_->stopping = true;
     }
-    queue_->wake.notify_all();
+    g_main_context_wakeup(queue_->context);
 }
 
-void DesktopNotifier::notify(const std::string& title, const std::string& body) {
+void DesktopNotifier::notify(const std::string& title, const std::string& body, const std::string& url) {
     {
         std::lock_guard lock(queue_->mutex);
         if (queue_->stopping) return;
-        if (queue_->items.size() >= kMaxQueued) queue_->items.pop_front();
-        queue_->items.emplace_back(title, body);
+        if (queue_->items.size() >= kMaxQueued) {
+            queue_->items.pop_front();
+            log_warning("notification dropped: too many waiting for the notification server");
+        }
+        queue_->items.push_back(Queue::Item{title, body, url});
     }
-    queue_->wake.notify_one();
+    g_main_context_invoke_full(queue_->context, G_PRIORITY_DEFAULT, drain, queue_.get(), nullptr);
 }
 
 void register_notification_services(Notifier& notifier) {
@@ -95,7 +143,7 @@ void register_notification_services(Notifier& notifier) {
         std::string title = text("title");
         std::string body = text("body");
         if (title.empty() && body.empty()) throw std::invalid_argument("missing `title`");
-        notifier.notify(title, body);
+        notifier.notify(title, body, "");
         reply.resolve(nullptr);
     });
 }

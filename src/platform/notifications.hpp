@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,16 +11,20 @@
 namespace noravel {
 
 // Sends each notification from a worker thread of its own: showing one is a synchronous
-// D-Bus call, and a server that never answers must not hold up the caller.
-// Callable from any thread; failures are dropped.
+// D-Bus call, and a server that never answers must not hold up the caller. The worker runs
+// its own main loop so that a click on a notification is heard at any time.
+// Callable from any thread; failures are logged and dropped.
 class DesktopNotifier final : public Notifier {
 public:
-    DesktopNotifier();
+    // Runs on the main thread with the url of a clicked notification.
+    using ClickHandler = std::function<void(const std::string& url)>;
+
+    explicit DesktopNotifier(ClickHandler on_click = {});
     ~DesktopNotifier() override;
     DesktopNotifier(const DesktopNotifier&) = delete;
     DesktopNotifier& operator=(const DesktopNotifier&) = delete;
 
-    void notify(const std::string& title, const std::string& body) override;
+    void notify(const std::string& title, const std::string& body, const std::string& url) override;
 
     // Notifications waiting beyond this many are dropped, oldest first (a stuck server
     // must not make the queue grow without end).

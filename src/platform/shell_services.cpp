@@ -1,5 +1,7 @@
 #include "platform/shell_services.hpp"
 
+#include "core/best_effort.hpp"
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -60,6 +62,7 @@ void call_shell_service(std::string_view name, const nlohmann::json& args, Shell
     try {
         service(args, reply);
     } catch (const std::exception& e) {
+        warn_failed(name, e.what());
         reply.reject(e.what());
     }
 }

@@ -1,6 +1,9 @@
 #include "platform/status_notifier.hpp"
 
 #include <cstring>
+#include <string>
+
+#include "core/best_effort.hpp"
 
 namespace noravel {
 namespace {
@@ -66,7 +69,8 @@ void StatusNotifierItem::on_bus(GObject*, GAsyncResult* result, gpointer self) {
     GError* error = nullptr;
     GDBusConnection* connection = g_bus_get_finish(result, &error);
     if (connection == nullptr) {
-        // Cancelled means the item is gone; no bus means no tray: both leave us alone.
+        // Cancelled means the item is gone; no bus means no tray.
+        if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) warn_failed("tray: session bus", error->message);
         g_error_free(error);
         return;
     }
@@ -77,9 +81,14 @@ void StatusNotifierItem::attach(GDBusConnection* connection) {
     connection_ = connection;
     static const GDBusInterfaceVTable vtable = {&StatusNotifierItem::on_method_call,
                                                &StatusNotifierItem::on_get_property, nullptr, {}};
+    GError* error = nullptr;
     registration_id_ = g_dbus_connection_register_object(connection_, kObjectPath, interface_info(),
-                                                         &vtable, this, nullptr, nullptr);
-    if (registration_id_ == 0) return;
+                                                         &vtable, this, nullptr, &error);
+    if (registration_id_ == 0) {
+        warn_failed("tray: exporting the item", error ? error->message : "");
+        g_clear_error(&error);
+        return;
+    }
     // Fires now when a watcher is already there, and again whenever one (re)appears.
     watch_id_ = g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                &StatusNotifierItem::on_watcher_appeared, nullptr,
@@ -96,11 +105,17 @@ void StatusNotifierItem::register_with_watcher() {
     g_dbus_connection_call(connection_, kWatcherName, "/StatusNotifierWatcher", kWatcherName,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", own_name), nullptr,
                            G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, cancellable_,
-                           // Best effort: an error or a time-out changes nothing for us.
+                           // An error or a time-out changes nothing for us but is worth a line.
                            [](GObject* source, GAsyncResult* res, gpointer) {
+                               GError* error = nullptr;
                                GVariant* reply = g_dbus_connection_call_finish(
-                                   G_DBUS_CONNECTION(source), res, nullptr);
+                                   G_DBUS_CONNECTION(source), res, &error);
                                if (reply != nullptr) g_variant_unref(reply);
+                               if (error != nullptr) {
+                                   if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+                                       warn_failed("tray: registering with the tray host", error->message);
+                                   g_error_free(error);
+                               }
                            },
                            nullptr);
 }

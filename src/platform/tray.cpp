@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "platform/app_config.hpp"
 #include "platform/app_icon.hpp"
 #include "platform/host.hpp"
 #include "platform/main_thread.hpp"
@@ -46,7 +47,8 @@ Tray::Tray(TrayActions actions) : actions_(std::move(actions)), alive_(std::make
             dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
         } else {
             dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.label.c_str());
-            dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, TRUE);
+            dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, entry.id != "stop");
+            if (entry.id == "stop") stop_item_ = item;
             g_object_set_data_full(G_OBJECT(item), "noravel-id", g_strdup(entry.id.c_str()), g_free);
             g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated), this);
         }
@@ -60,8 +62,8 @@ Tray::Tray(TrayActions actions) : actions_(std::move(actions)), alive_(std::make
     dbusmenu_server_set_text_direction(menu_server_, DBUSMENU_TEXT_DIRECTION_RTL);
 
     StatusNotifierConfig config;
-    config.id = kId;
-    config.title = "";  // no text beside the icon: the name lives in the tooltip
+    config.id = kAppId;
+    config.title = kTitle;
     config.tooltip = kInitialTooltip;
     config.menu_path = kMenuPath;
     config.icon_pixmaps = tray_icon_pixmaps();
@@ -85,6 +87,15 @@ void Tray::set_tooltip(const std::string& text) {
     });
 }
 
+void Tray::set_adhan_playing(bool playing) {
+    std::weak_ptr<bool> alive = alive_;
+    run_on_main([this, alive, playing] {
+        auto still = alive.lock();
+        if (still && *still && stop_item_ != nullptr)
+            dbusmenu_menuitem_property_set_bool(stop_item_, DBUSMENU_MENUITEM_PROP_ENABLED, playing);
+    });
+}
+
 void Tray::activate_menu_item(std::string_view id) {
     const std::function<void()>* action = nullptr;
     if (id == "show") action = &actions_.show_window;
@@ -95,7 +106,8 @@ void Tray::activate_menu_item(std::string_view id) {
 
 void toggle_window(GtkWindow* window, const std::function<void()>& show) {
     if (window == nullptr) return;
-    if (on_screen(window)) gtk_widget_hide(GTK_WIDGET(window));
+    // Only the window the user is looking at goes away; one behind others comes forward.
+    if (on_screen(window) && gtk_window_is_active(window)) gtk_widget_hide(GTK_WIDGET(window));
     else show();
 }
 

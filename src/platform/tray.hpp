@@ -1,5 +1,6 @@
-// The tray icon "main": left click toggles the window, the menu shows the window,
-// silences the adhan or quits.
+// The tray icon "main": left click brings the window forward or, when it is the active
+// window, hides it; the menu shows the window, silences the adhan (enabled only while it
+// plays) or quits.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "core/ports.hpp"
 
 typedef struct _DbusmenuServer DbusmenuServer;
+typedef struct _DbusmenuMenuitem DbusmenuMenuitem;
 
 namespace noravel {
 
@@ -36,7 +38,7 @@ const std::vector<TrayMenuEntry>& tray_menu_entries();
 
 class Tray final : public TrayIcon {
 public:
-    static constexpr const char* kId = "main";
+    static constexpr const char* kTitle = "نورافل";
     static constexpr const char* kInitialTooltip = "نورافل";
     static constexpr const char* kMenuPath = "/MenuBar";
 
@@ -47,17 +49,22 @@ public:
     // Any thread; the change is made on the main thread and failures are dropped.
     void set_tooltip(const std::string& text) override;
 
+    // Enables the stop item while the adhan plays. Any thread; applied on the main thread.
+    void set_adhan_playing(bool playing);
+
     // Runs the action of a menu item by id; an unknown id does nothing. Main thread.
     void activate_menu_item(std::string_view id);
 
 private:
     TrayActions actions_;
     DbusmenuServer* menu_server_ = nullptr;
+    DbusmenuMenuitem* stop_item_ = nullptr;  // owned by the menu
     std::unique_ptr<StatusNotifierItem> item_;
     std::shared_ptr<bool> alive_;
 };
 
-// Hidden, minimized or of unknown state → shown through `show`; on screen → hidden.
+// On screen and the active window → hidden; hidden, minimized, behind another window or
+// of unknown state → shown through `show`.
 void toggle_window(GtkWindow* window, const std::function<void()>& show);
 
 // The tray of the running application: window "main", `show_main_window`, Stop on the

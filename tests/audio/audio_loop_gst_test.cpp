@@ -2,7 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "../core/fakes.hpp"
@@ -27,8 +31,7 @@ protected:
         sender = std::move(tx);
         receiver.emplace(std::move(rx));
         thread = std::thread([this] {
-            audio_loop(*receiver, output, playing, events, window, clock,
-                       [this](const std::string& text) { journal.record("error " + text); });
+            audio_loop(*receiver, output, playing, events, window, clock);
         });
     }
     ~LoopWithGstreamer() override {
@@ -37,6 +40,7 @@ protected:
         unsetenv(kAudioSinkEnv);
     }
 
+    test::LogCapture log;
     test::Journal journal;
     test::FakeEvents events{journal};
     test::FakeWindow window{journal};
@@ -48,12 +52,81 @@ protected:
     std::thread thread;
 };
 
-TEST_F(LoopWithGstreamer, ABadFileGivesOneErrorLineNoEventAndTheNextPlayWorks) {
-    sender.send(Play{media("text.mp3"), 0.9f});
-    sender.send(Play{media("tone.mp3"), 0.9f});
-    EXPECT_THAT(journal.wait_for(4), ElementsAre("error Could not determine type of stream.",
-                                                 "emit adhan-state true",  //
-                                                 "emit adhan-state false", "keep_above false"));
+// Sounds that cannot be played, made in `dir`; each returns the path to choose.
+struct BadSound {
+    const char* name;
+    std::function<std::string(const std::filesystem::path& dir)> make;
+};
+void PrintTo(const BadSound& c, std::ostream* os) { *os << c.name; }
+
+class BadSounds : public LoopWithGstreamer, public ::testing::WithParamInterface<BadSound> {};
+
+// Plays one Play into a WAV capture and waits until it has ended.
+std::vector<std::string> play_captured(test::Journal& journal, AudioSender& sender,
+                                       const Play& play, const std::filesystem::path& wav) {
+    setenv(kAudioSinkEnv, test::wav_sink(wav).c_str(), 1);
+    const std::size_t before = journal.entries().size();
+    sender.send(play);
+    // Waiting for "keep_above false": it ends every Play, whether something played or not.
+    for (;;) {
+        auto entries = journal.wait_for(journal.entries().size() + 1);
+        if (entries.back() == "keep_above false") return {entries.begin() + static_cast<long>(before), entries.end()};
+    }
+}
+
+TEST_P(BadSounds, TheBuiltInPlaysInsteadOnceWarnedAndTheNextAdhanPlays) {
+    const auto dir = test::make_temp_dir();
+    const std::string chosen = GetParam().make(dir);
+    const auto builtin = builtin_fallback(resource_dir(), std::nullopt);
+    ASSERT_TRUE(builtin.has_value());
+    const std::string name = std::filesystem::path(chosen).filename().string();
+
+    const auto first = play_captured(journal, sender, Play{chosen, 0.9f, builtin->string()}, dir / "first.wav");
+    EXPECT_THAT(first, ElementsAre(R"(emit adhan-sound-error {"file":")" + name + R"(","silent":false})",
+                                   "emit adhan-state true", "emit adhan-state false", "keep_above false"));
+    EXPECT_GT(test::wav_peak(dir / "first.wav"), 1000) << "the built-in adhan was heard";
+    ASSERT_EQ(log.warnings().size(), 1u);
+    EXPECT_THAT(log.warnings()[0], ::testing::StartsWith("adhan sound " + chosen + " failed: "));
+
+    const auto next = play_captured(journal, sender, Play{media("tone.mp3"), 0.9f}, dir / "next.wav");
+    EXPECT_THAT(next, ElementsAre("emit adhan-state true", "emit adhan-state false", "keep_above false"));
+    EXPECT_GT(test::wav_peak(dir / "next.wav"), 1000);
+    EXPECT_FALSE(playing.load());
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadSounds,
+    ::testing::Values(
+        BadSound{"not_audio", [](const auto&) { return media("text.mp3"); }},
+        BadSound{"empty_file",
+                 [](const auto& dir) {
+                     std::ofstream(dir / "empty.mp3");
+                     return (dir / "empty.mp3").string();
+                 }},
+        BadSound{"truncated_mp3",
+                 [](const auto& dir) {
+                     std::ifstream in(media("tone.mp3"), std::ios::binary);
+                     std::string head(400, '\0');
+                     in.read(head.data(), static_cast<std::streamsize>(head.size()));
+                     std::ofstream(dir / "cut.mp3", std::ios::binary) << head;
+                     return (dir / "cut.mp3").string();
+                 }},
+        BadSound{"folder", [](const auto&) { return media("folder.mp3"); }},
+        BadSound{"missing_file", [](const auto& dir) { return (dir / "gone.mp3").string(); }},
+        BadSound{"fifo",
+                 [](const auto& dir) {
+                     const auto fifo = dir / "pipe.mp3";
+                     if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+                     return fifo.string();
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoopWithGstreamer, WhenTheBuiltInFailsTooNothingIsKeptAbove) {
+    sender.send(Play{media("text.mp3"), 0.9f, media("folder.mp3")});
+    EXPECT_THAT(journal.wait_for(2), ElementsAre(R"(emit adhan-sound-error {"file":"text.mp3","silent":true})",
+                                                 "keep_above false"));
+    EXPECT_EQ(log.warnings().size(), 2u);
     EXPECT_FALSE(playing.load());
 }
 

@@ -70,14 +70,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, PlaysToItsEnd,
 struct RefusedCase {
     const char* label;
     std::string path;
-    const char* message_part;
+    std::string message_part;
 };
 
 TEST_F(GstOutputTest, NonSoundsFailToStartWithTheStacksMessage) {
     const std::vector<RefusedCase> cases = {
         {"text named .mp3", media("text.mp3"), "Could not determine type of stream"},
-        {"missing file", media("no-such-file.mp3"), "Resource not found"},
-        {"folder", media("folder.mp3"), "is a directory"},
+        {"missing file", media("no-such-file.mp3"), "no such file: " + media("no-such-file.mp3")},
+        {"folder", media("folder.mp3"), "is a folder, not a sound file"},
+        // Opening these would block or never end: refused before GStreamer sees them.
+        {"device", "/dev/zero", "not a regular file: /dev/zero"},
         {"image without audio", media("picture.png"), "no audio stream"},
     };
     for (const auto& c : cases) {

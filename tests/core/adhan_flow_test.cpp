@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/audio_loop.hpp"
+#include "core/clocks.hpp"
 #include "core/commands.hpp"
 #include "core/scheduler.hpp"
 #include "fakes.hpp"
@@ -45,11 +46,11 @@ TEST(AdhanFlow, AlarmPlaysUntilThePageStopsIt) {
     EndlessOutput output(journal);
     SteadyMonotonicClock monotonic;
     CommandContext ctx{state, cancels, clock, window, tray, res.root()};
-    SchedulerDeps deps{state, clock, notifier, events, window, res.root()};
+    SchedulerDeps deps{state, clock, notifier, events, window, res.root(), {}, {}, {}};
 
     std::thread audio([&] {
-        audio_loop(rx, output, *state.adhan_playing, events, window, monotonic, [](const std::string&) {},
-                   std::chrono::milliseconds(2));
+        audio_loop(rx, output, *state.adhan_playing, events, window, monotonic,
+                   AudioTimings{std::chrono::milliseconds(2), kSoundStartLimit});
     });
 
     ASSERT_TRUE(dispatch_command(ctx, "set_schedule",

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -20,6 +22,14 @@ public:
     explicit FakeOutput(Journal& journal) : journal_(journal) {}
 
     std::unique_ptr<PlayingSound> start(const std::string& path, float volume) override {
+        if (path.starts_with("hang")) {
+            ++hanging_;
+            journal_.record("start hangs " + path);
+            std::unique_lock lock(hang_mutex_);
+            hang_released_.wait(lock, [&] { return released_; });
+            --hanging_;
+            throw std::runtime_error("released");
+        }
         if (path.starts_with("bad")) {
             journal_.record("start failed " + path);
             throw std::runtime_error("cannot open " + path);
@@ -30,6 +40,17 @@ public:
 
     std::atomic<bool> at_end{false};
     std::atomic<int> polls{0};
+
+    int live_hangs() const { return hanging_.load(); }
+
+    // Lets every hanging start return.
+    void release_hung() {
+        {
+            std::lock_guard lock(hang_mutex_);
+            released_ = true;
+        }
+        hang_released_.notify_all();
+    }
 
 private:
     class Sound : public PlayingSound {
@@ -48,6 +69,10 @@ private:
     };
 
     Journal& journal_;
+    std::mutex hang_mutex_;
+    std::condition_variable hang_released_;
+    bool released_ = false;
+    std::atomic<int> hanging_{0};
 };
 
 class ManualClock : public MonotonicClock {
@@ -75,11 +100,15 @@ private:
 struct AudioHarness {
     AudioHarness() : channel(make_audio_channel()), output(journal), events(journal, playing), window(journal) {
         thread = std::thread([this] {
-            audio_loop(channel.second, output, playing, events, window, clock,
-                       [this](const std::string& text) { errors.push_back(text); }, 2ms);
+            audio_loop(channel.second, output, playing, events, window, clock, AudioTimings{2ms, 1000ms});
         });
     }
-    ~AudioHarness() { close(); }
+    ~AudioHarness() {
+        close();
+        output.release_hung();
+        // An abandoned start still holds the output; let it finish before the output goes.
+        while (output.live_hangs() > 0) std::this_thread::yield();
+    }
 
     void send(AudioCommand command) { ASSERT_TRUE(channel.first.send(std::move(command))); }
     // Drops the last sender and waits for the loop to end.
@@ -99,7 +128,7 @@ struct AudioHarness {
     StateEvents events;
     FakeWindow window;
     ManualClock clock;
-    std::vector<std::string> errors;  // written by the loop, read after close()
+    LogCapture log;
     std::thread thread;
 };
 
@@ -122,7 +151,7 @@ struct AudioScript {
     const char* name;
     std::vector<AudioCommand> commands;
     std::vector<std::string> journal;
-    std::vector<std::string> errors;
+    std::vector<std::string> errors;  // warnings logged
 };
 void PrintTo(const AudioScript& c, std::ostream* os) { *os << c.name; }
 
@@ -133,7 +162,7 @@ TEST_P(AudioScripts, ServeTheQueueInOrder) {
     for (const auto& command : GetParam().commands) h.send(command);
     h.close();
     EXPECT_EQ(h.journal.entries(), GetParam().journal);
-    EXPECT_EQ(h.errors, GetParam().errors);
+    EXPECT_EQ(h.log.warnings(), GetParam().errors);
     EXPECT_FALSE(h.playing.load());
 }
 
@@ -148,10 +177,32 @@ INSTANTIATE_TEST_SUITE_P(
                     {Stop{}, Stop{}, Play{"a.mp3", -1.0f}, Stop{}},
                     concat({played("a.mp3", "0.000000"), ended("a.mp3")}),
                     {}},
-        AudioScript{"start_failure_writes_one_line_emits_nothing_and_the_next_play_works",
+        AudioScript{"failure_without_fallback_is_silent_and_the_next_play_works",
                     {Play{"bad.mp3", 0.9f}, Play{"a.mp3", 0.9f}, Stop{}},
-                    concat({{"start failed bad.mp3"}, played("a.mp3"), ended("a.mp3")}),
-                    {"cannot open bad.mp3"}}),
+                    concat({{"start failed bad.mp3", R"(emit adhan-sound-error {"file":"bad.mp3","silent":true} (idle))",
+                             "keep_above false"},
+                            played("a.mp3"), ended("a.mp3")}),
+                    {"adhan sound bad.mp3 failed: cannot open bad.mp3"}},
+        AudioScript{"fallback_plays_at_the_same_volume",
+                    {Play{"bad/x.mp3", 0.4f, "a.mp3"}, Stop{}},
+                    concat({{"start failed bad/x.mp3"}, {"start a.mp3 0.400000"},
+                            {R"(emit adhan-sound-error {"file":"x.mp3","silent":false} (idle))",
+                             "emit adhan-state true (playing)"},
+                            ended("a.mp3")}),
+                    {"adhan sound bad/x.mp3 failed: cannot open bad/x.mp3"}},
+        AudioScript{"fallback_failing_too_is_silent",
+                    {Play{"bad1.mp3", 0.9f, "bad2.mp3"}},
+                    {"start failed bad1.mp3", "start failed bad2.mp3",
+                     R"(emit adhan-sound-error {"file":"bad1.mp3","silent":true} (idle))", "keep_above false"},
+                    {"adhan sound bad1.mp3 failed: cannot open bad1.mp3",
+                     "adhan sound bad2.mp3 failed: cannot open bad2.mp3"}},
+        AudioScript{"a_start_that_hangs_is_given_up_and_the_fallback_plays",
+                    {Play{"hang.mp3", 0.9f, "a.mp3"}, Stop{}, Play{"b.mp3", 0.9f}, Stop{}},
+                    concat({{"start hangs hang.mp3", "start a.mp3 0.900000",
+                             R"(emit adhan-sound-error {"file":"hang.mp3","silent":false} (idle))",
+                             "emit adhan-state true (playing)"},
+                            ended("a.mp3"), played("b.mp3"), ended("b.mp3")}),
+                    {"adhan sound hang.mp3 failed: no start within 1000 ms"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioLoop, SoundEndingByItselfEndsPlayback) {
@@ -190,6 +241,22 @@ TEST(AudioLoop, ClosedChannelWhilePlayingEndsAtOnceWithoutEvent) {
     h.close();
     EXPECT_EQ(h.journal.entries(), concat({played("a.mp3"), {"stop a.mp3", "close a.mp3"}}));
     EXPECT_FALSE(h.playing.load());
+}
+
+TEST(AudioLoop, ThePlaysReportLearnsHowTheStartWent) {
+    AudioHarness h;
+    const std::vector<std::pair<Play, StartResult>> cases{
+        {Play{"a.mp3", 0.9f}, StartResult{}},
+        {Play{"bad/x.mp3", 0.9f, "a.mp3"}, StartResult{"x.mp3", false}},
+        {Play{"bad.mp3", 0.9f, "bad2.mp3"}, StartResult{"bad.mp3", true}},
+    };
+    for (auto [play, expected] : cases) {
+        play.report = std::make_shared<StartReport>();
+        h.send(play);
+        // Far longer than any start here: a report never filled fails the test.
+        EXPECT_EQ(play.report->wait_for(std::chrono::minutes(1)), expected) << play.path;
+        h.send(Stop{});
+    }
 }
 
 TEST(AudioVolume, ClampedToUnitRange) {

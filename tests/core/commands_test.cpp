@@ -36,7 +36,8 @@ TEST_P(PlayAdhan, SendsPlayWithTheStoredVolumeAndNothingElse) {
     }
     std::vector<std::string> expected;
     for (std::string e : GetParam().journal) {
-        if (const auto at = e.find("{root}"); at != std::string::npos) e.replace(at, 6, res.root().string());
+        for (auto at = e.find("{root}"); at != std::string::npos; at = e.find("{root}"))
+            e.replace(at, 6, res.root().string());
         expected.push_back(e);
     }
     EXPECT_EQ(host.journal.entries(), expected);
@@ -47,9 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlayCase{"null_sound", R"({"sound":null})", {"play {root}/adhan/nabawi.mp3 0.400000"}, false},
         PlayCase{"no_sound_argument", "{}", {"play {root}/adhan/nabawi.mp3 0.400000"}, false},
-        PlayCase{"bundled_sound", R"({"sound":"bundled:makki"})", {"play {root}/adhan/makki.mp3 0.400000"}, false},
-        PlayCase{"vanished_file_plays_the_default", R"({"sound":"/no/such/file.mp3"})",
-                 {"play {root}/adhan/nabawi.mp3 0.400000"}, false},
+        PlayCase{"bundled_sound", R"({"sound":"bundled:makki"})",
+                 {"play {root}/adhan/makki.mp3 0.400000 else {root}/adhan/nabawi.mp3"}, false},
+        PlayCase{"user_file_goes_with_the_builtin_fallback", R"({"sound":"/no/such/file.mp3"})",
+                 {"play /no/such/file.mp3 0.400000 else {root}/adhan/nabawi.mp3"}, false},
         PlayCase{"sound_of_wrong_type", R"({"sound":5})", {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -102,6 +104,47 @@ TEST(Commands, CancelRecitationDownloadRemembersTheKey) {
     EXPECT_FALSE(host.cancels.contains("alafasy:3"));
     EXPECT_FALSE(host.call("cancel_recitation_download", R"({"key":2})").ok);
 }
+
+struct LogCase {
+    const char* name;
+    std::string args;
+    std::string error;    // empty: accepted
+    std::string warning;  // the line logged when accepted
+};
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
+class LogMessage : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(LogMessage, LogsThePagesLineOrRefusesTheArguments) {
+    HostFixture host;
+    LogCapture log;
+    const auto outcome = host.call("log_message", GetParam().args);
+    EXPECT_EQ(outcome.error, GetParam().error);
+    EXPECT_EQ(outcome.ok, GetParam().error.empty());
+    if (outcome.ok) {
+        EXPECT_TRUE(outcome.value.is_null());
+    }
+    const std::vector<std::string> expected =
+        GetParam().warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{GetParam().warning};
+    EXPECT_EQ(log.warnings(), expected);
+}
+
+const std::string kLong = std::string(4095, 'a') + "ب";  // the Arabic letter straddles byte 4096
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogMessage,
+    ::testing::Values(
+        LogCase{"warning", R"({"level":"warning","message":"sync failed"})", "", "page warning: sync failed"},
+        LogCase{"error", R"({"level":"error","message":"خطأ"})", "", "page error: خطأ"},
+        LogCase{"long_message_cut_before_a_split_letter",
+                R"({"level":"error","message":")" + kLong + R"("})", "", "page error: " + std::string(4095, 'a')},
+        LogCase{"unknown_level", R"({"level":"info","message":"x"})",
+                "invalid args `level` for command `log_message`: unknown variant `info`, expected `warning` or `error`", ""},
+        LogCase{"message_missing", R"({"level":"warning"})",
+                "invalid args `message` for command `log_message`: missing required key `message`", ""},
+        LogCase{"message_not_text", R"({"level":"warning","message":5})",
+                "invalid args `message` for command `log_message`: invalid type: integer `5`, expected a string", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Commands, ScheduleResultsAreJsonValues) {
     HostFixture host;

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "core/channel.hpp"
+#include "core/log.hpp"
 #include "core/ports.hpp"
 
 namespace noravel::test {
 
 inline std::string describe(const AudioCommand& command) {
-    if (const Play* p = std::get_if<Play>(&command)) return "play " + p->path + " " + std::to_string(p->volume);
+    if (const Play* p = std::get_if<Play>(&command))
+        return "play " + p->path + " " + std::to_string(p->volume) + (p->fallback.empty() ? "" : " else " + p->fallback);
     return "stop";
 }
 
@@ -88,7 +90,9 @@ public:
 class FakeNotifier : public Notifier, public JournalPort {
 public:
     using JournalPort::JournalPort;
-    void notify(const std::string& title, const std::string& body) override { log("notify " + title + " | " + body); }
+    void notify(const std::string& title, const std::string& body, const std::string& url) override {
+        log("notify " + title + " | " + body + (url.empty() ? "" : " -> " + url));
+    }
 };
 
 class FakeWindow : public MainWindow, public JournalPort {
@@ -109,6 +113,39 @@ public:
     explicit FakeWallClock(std::int64_t now = 0) : now(now) {}
     std::int64_t now_ms() override { return now; }
     std::int64_t now;
+};
+
+// Collects the log's warnings while it lives (one at a time).
+class LogCapture {
+public:
+    LogCapture() { set_log_sink(sink); }
+    ~LogCapture() {
+        set_log_sink(nullptr);
+        std::lock_guard lock(mutex());
+        lines().clear();
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<std::string> warnings() {
+        std::lock_guard lock(mutex());
+        return lines();
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> l;
+        return l;
+    }
+    static void sink(LogLevel level, std::string_view message) {
+        if (level != LogLevel::warning) return;
+        std::lock_guard lock(mutex());
+        lines().emplace_back(message);
+    }
 };
 
 }  // namespace noravel::test

@@ -22,7 +22,9 @@ struct HostFixture {
           notifier(journal),
           events(journal),
           ctx{state, cancels, clock, window, tray, resources},
-          deps{state, clock, notifier, events, window, resources} {}
+          deps{state, clock, notifier, events, window, resources,
+               [](const std::string& file, bool silent) { return (silent ? "nothing played: " : "fallback for: ") + file; },
+               {}, [this](StartReport&) { return sound_answer; }} {}
 
     CommandOutcome call(std::string_view name, std::string_view args) {
         auto outcome = dispatch_command(ctx, name, args);
@@ -41,6 +43,8 @@ struct HostFixture {
     FakeEvents events;
     CommandContext ctx;
     SchedulerDeps deps;
+    // What the stand-in audio thread says about each adhan's start; nothing: no answer.
+    std::optional<StartResult> sound_answer;
 };
 
 }  // namespace noravel::test

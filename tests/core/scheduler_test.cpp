@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stop_token>
+#include <thread>
 
 #include "host_fixture.hpp"
 #include "temp_resources.hpp"
@@ -24,10 +26,11 @@ std::string list(std::initializer_list<std::string> alarms) {
     return out + "]}";
 }
 
-std::string payload(std::int64_t id, std::int64_t trigger_at, const std::string& sound = "\"bundled:nabawi\"") {
+std::string payload(std::int64_t id, std::int64_t trigger_at, const std::string& sound = "\"bundled:nabawi\"",
+                    const std::string& extra = "") {
     return R"(emit adhan {"id":)" + std::to_string(id) + R"(,"triggerAt":)" + std::to_string(trigger_at) +
            R"(,"kind":"adhan","event":"fajr","title":"حان الآن وقت صلاة الفجر","body":"مكة","sound":)" + sound +
-           R"(,"url":null})";
+           R"(,"url":null)" + extra + "}";
 }
 
 const std::string kNotify = "notify حان الآن وقت صلاة الفجر | مكة";
@@ -57,6 +60,12 @@ TEST_P(SchedulerPasses, RunTheRightActionsInOrder) {
 std::string play(const TempResources& res, const std::string& file, const char* volume = "0.900000") {
     return "play " + res.adhan(file) + " " + volume;
 }
+
+std::string play_else_default(const TempResources& res, const std::string& path) {
+    return "play " + path + " 0.900000 else " + res.adhan("nabawi.mp3");
+}
+
+const std::string kUserFile = "\"/nonexistent/x.mp3\"";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SchedulerPasses,
@@ -134,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const TempResources& r) {
                           return std::vector<std::string>{
                               play(r, "nabawi.mp3"), kNotify, payload(1, kStart - kMinute), "show", "keep_above true",
-                              play(r, "makki.mp3"), kNotify, payload(2, kStart, "\"bundled:makki\""), "show",
+                              play_else_default(r, r.adhan("makki.mp3")), kNotify, payload(2, kStart, "\"bundled:makki\""), "show",
                               "keep_above true"};
                       }},
         SchedulerCase{"equal_trigger_times_in_sent_order",
@@ -163,15 +172,56 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{play(r, "nabawi.mp3", "5.000000"), kNotify, payload(1, kStart),
                                                           "show", "keep_above true"};
                       }},
-        SchedulerCase{"missing_user_file_falls_back_to_the_default",
+        SchedulerCase{"user_file_goes_with_the_builtin_fallback",
                       [](HostFixture& h, const TempResources&) {
-                          set(h, list({alarm_json(1, kStart, "adhan", "\"/nonexistent/x.mp3\"")}));
+                          set(h, list({alarm_json(1, kStart, "adhan", kUserFile)}));
                           run_scheduler_pass(h.deps);
                       },
                       [](const TempResources& r) {
-                          return std::vector<std::string>{play(r, "nabawi.mp3"), kNotify,
-                                                          payload(1, kStart, "\"/nonexistent/x.mp3\""), "show",
+                          return std::vector<std::string>{play_else_default(r, "/nonexistent/x.mp3"), kNotify,
+                                                          payload(1, kStart, kUserFile), "show", "keep_above true"};
+                      }},
+        SchedulerCase{"failed_sound_is_named_in_the_event_and_the_notification",
+                      [](HostFixture& h, const TempResources&) {
+                          h.sound_answer = StartResult{"x.mp3", false};
+                          set(h, list({alarm_json(1, kStart, "adhan", kUserFile)}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources& r) {
+                          return std::vector<std::string>{
+                              play_else_default(r, "/nonexistent/x.mp3"), kNotify + "\nfallback for: x.mp3",
+                              payload(1, kStart, kUserFile, R"(,"soundFailed":"x.mp3","silent":false)"), "show",
+                              "keep_above true"};
+                      }},
+        SchedulerCase{"silent_adhan_shows_the_window_but_never_keeps_it_above",
+                      [](HostFixture& h, const TempResources&) {
+                          h.sound_answer = StartResult{"x.mp3", true};
+                          set(h, list({alarm_json(1, kStart, "adhan", kUserFile)}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources& r) {
+                          return std::vector<std::string>{
+                              play_else_default(r, "/nonexistent/x.mp3"), kNotify + "\nnothing played: x.mp3",
+                              payload(1, kStart, kUserFile, R"(,"soundFailed":"x.mp3","silent":true)"), "show"};
+                      }},
+        SchedulerCase{"chosen_sound_started_adds_nothing",
+                      [](HostFixture& h, const TempResources&) {
+                          h.sound_answer = StartResult{};
+                          set(h, list({alarm_json(1, kStart)}));
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources& r) {
+                          return std::vector<std::string>{play(r, "nabawi.mp3"), kNotify, payload(1, kStart), "show",
                                                           "keep_above true"};
+                      }},
+        SchedulerCase{"reminder_with_a_link_is_clickable",
+                      [](HostFixture& h, const TempResources&) {
+                          set(h, R"({"alarms":[{"id":1,"triggerAt":)" + std::to_string(kStart) +
+                                     R"(,"kind":"azkar","title":"أذكار الصباح","body":"b","url":"noravel://azkar/morning"}]})");
+                          run_scheduler_pass(h.deps);
+                      },
+                      [](const TempResources&) {
+                          return std::vector<std::string>{"notify أذكار الصباح | b -> noravel://azkar/morning"};
                       }},
         SchedulerCase{"unresolvable_sound_sends_nothing_but_the_rest_runs",
                       [](HostFixture& h, const TempResources&) {
@@ -180,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                           run_scheduler_pass(h.deps);
                       },
                       [](const TempResources&) {
-                          return std::vector<std::string>{kNotify, payload(1, kStart), "show", "keep_above true"};
+                          // Nothing plays, so nothing keeps the window above.
+                          return std::vector<std::string>{kNotify, payload(1, kStart), "show"};
                       }},
         SchedulerCase{"window_left_alone_when_not_wanted",
                       [](HostFixture& h, const TempResources&) {
@@ -203,24 +254,76 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SchedulerLoop, SleepsFiveSecondsAfterEveryPass) {
+// Runs the loop over the fake clock: each sleep moves the clock on by what was asked (or
+// less, when `during` says something happens first), until `until` is reached.
+struct FakeTime {
+    HostFixture& host;
+    std::int64_t until;
+    std::function<bool(HostFixture&, std::chrono::milliseconds)> during;  // true: woken early
+    int sleeps = 0;
+    std::vector<std::int64_t> fired_at{};  // clock at the end of the pass that added a journal entry
+
+    void run() {
+        std::stop_source stop;
+        host.deps.sleep = [&](std::chrono::milliseconds d, std::stop_token) {
+            ++sleeps;
+            while (fired_at.size() < host.journal.entries().size()) fired_at.push_back(host.clock.now);
+            if (!(during && during(host, d))) host.clock.now += d.count();
+            if (host.clock.now >= until) stop.request_stop();
+        };
+        scheduler_loop(host.deps, stop.get_token());
+    }
+};
+
+TEST(SchedulerLoop, AlarmsDueBetweenPollsFireWithinHalfASecond) {
     TempResources res({"nabawi.mp3"});
     HostFixture host(res.root());
-    set(host, list({alarm_json(1, kStart + 7'000, "reminder"), alarm_json(2, kStart + 12'000, "reminder")}));
+    const std::vector<std::int64_t> due{kStart + 7'300, kStart + 12'900, kStart + 13'000, kStart + 31'999};
+    set(host, list({alarm_json(1, due[0], "reminder"), alarm_json(2, due[1], "reminder"),
+                    alarm_json(3, due[2], "reminder"), alarm_json(4, due[3], "reminder")}));
+    FakeTime time{host, kStart + 40'000, {}};
+    time.run();
+    ASSERT_EQ(time.fired_at.size(), due.size());
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        EXPECT_GE(time.fired_at[i], due[i]) << i;
+        EXPECT_LE(time.fired_at[i] - due[i], 500) << i;
+    }
+}
 
-    struct Done {};
-    std::vector<std::chrono::milliseconds> sleeps;
-    std::vector<std::size_t> journal_after_pass;
-    host.deps.sleep = [&](std::chrono::milliseconds d) {
-        sleeps.push_back(d);
-        journal_after_pass.push_back(host.journal.entries().size());
-        host.clock.now += d.count();
-        if (sleeps.size() == 4) throw Done{};
-    };
-    EXPECT_THROW(scheduler_loop(host.deps), Done);
-    EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(4, std::chrono::milliseconds(5000)));
-    // Passes at +0, +5 s, +10 s, +15 s: alarm 1 is found at +10 s, alarm 2 at +15 s.
-    EXPECT_EQ(journal_after_pass, (std::vector<std::size_t>{0, 0, 1, 2}));
+TEST(SchedulerLoop, IdleItWakesAtMostTwelveTimesAMinute) {
+    HostFixture host;
+    FakeTime time{host, kStart + 60'000, {}};
+    time.run();
+    EXPECT_LE(time.sleeps, 12);
+    EXPECT_GE(time.sleeps, 1);
+}
+
+TEST(SchedulerLoop, AnAlarmSetTwoSecondsAheadDuringASleepFiresOnTime) {
+    TempResources res({"nabawi.mp3"});
+    HostFixture host(res.root());
+    const std::int64_t due = kStart + 1'000 + 2'000;
+    FakeTime time{host, kStart + 10'000, [&](HostFixture& h, std::chrono::milliseconds) {
+                      if (h.clock.now != kStart) return false;
+                      h.clock.now += 1'000;  // the page sends the schedule a second into the sleep
+                      set(h, list({alarm_json(1, due, "reminder")}));
+                      return true;  // the command's wake ends the sleep
+                  }};
+    time.run();
+    ASSERT_EQ(time.fired_at.size(), 1u);
+    EXPECT_LE(time.fired_at[0] - due, 500);
+}
+
+TEST(SchedulerWake, SetScheduleEndsTheNextSleepAndStopEndsTheLoop) {
+    HostFixture host;
+    // A wake that comes before the sleep ends it at once; without one this would take an hour.
+    set(host, list({}));
+    host.state.scheduler_wake->sleep_for(std::chrono::hours(1), {});
+
+    std::jthread loop([&](std::stop_token stop) { scheduler_loop(host.deps, stop); });
+    std::thread sender([&] { set(host, list({alarm_json(1, kStart, "reminder")})); });
+    EXPECT_EQ(host.journal.wait_for(1), std::vector<std::string>{kNotify});
+    sender.join();
+    // Leaving the scope requests stop and joins: a loop deaf to stop would hang here.
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Resolving the page's sound strings against a resource folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "core/sounds.hpp"
 #include "temp_resources.hpp"
 
@@ -45,14 +47,42 @@ INSTANTIATE_TEST_SUITE_P(
                       SoundCase{"bundled_id_not_shipped", "bundled:madani", "{root}/adhan/nabawi.mp3"},
                       SoundCase{"short_variant_not_shipped", "bundled:makki-short", "{root}/adhan/nabawi.mp3"},
                       SoundCase{"bare_prefix", "bundled:", "{root}/adhan/nabawi.mp3"},
-                      SoundCase{"prefix_in_other_case_is_a_path", "Bundled:makki", "{root}/adhan/nabawi.mp3"},
-                      SoundCase{"prefix_without_colon_is_a_path", "bundled", "{root}/adhan/nabawi.mp3"},
+                      SoundCase{"prefix_in_other_case_is_a_path", "Bundled:makki", "Bundled:makki"},
+                      SoundCase{"prefix_without_colon_is_a_path", "bundled", "bundled"},
                       SoundCase{"id_cannot_replace_the_folder", "bundled:/{root}/user", "{root}/adhan/nabawi.mp3"},
                       SoundCase{"empty_string_is_a_path", "", "{root}/adhan/nabawi.mp3"},
                       SoundCase{"existing_user_file_unchanged", "{root}/user.m4a", "{root}/user.m4a"},
                       SoundCase{"existing_folder_is_passed_on", "{root}/folder", "{root}/folder"},
-                      SoundCase{"vanished_user_file", "{root}/gone.mp3", "{root}/adhan/nabawi.mp3"}),
+                      SoundCase{"vanished_user_file_is_passed_on", "{root}/gone.mp3", "{root}/gone.mp3"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SoundFallback, TheBuiltInOfTheSameKind) {
+    TempResources res({"nabawi.mp3", "nabawi-short.mp3", "makki.mp3"});
+    const auto full = res.adhan("nabawi.mp3");
+    const auto short_one = res.adhan("nabawi-short.mp3");
+    const std::vector<std::pair<std::optional<std::string>, std::string>> cases{
+        {"/home/u/my.mp3", full}, {"bundled:makki", full}, {"bundled:makki-short", short_one},
+        {"bundled:nabawi-short", short_one}, {std::nullopt, full}};
+    for (const auto& [sound, expected] : cases) {
+        const auto play = adhan_play(res.root(), sound, 0.5f);
+        ASSERT_TRUE(play.has_value());
+        // The fallback is left out where it is the sound itself.
+        EXPECT_EQ(play->fallback, play->path == expected ? "" : expected) << sound.value_or("null");
+    }
+    TempResources without_short({"nabawi.mp3"});
+    EXPECT_EQ(builtin_fallback(without_short.root(), "bundled:makki-short"), without_short.root() / "adhan/nabawi.mp3");
+}
+
+TEST(SoundFiles, OnlyRegularFilesArePlayable) {
+    TempResources res({"nabawi.mp3"});
+    const fs::path fifo = res.root() / "pipe.mp3";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(unplayable_file_reason(res.adhan("nabawi.mp3")), std::nullopt);
+    EXPECT_EQ(unplayable_file_reason(fifo), "not a regular file: " + fifo.string());
+    EXPECT_EQ(unplayable_file_reason("/dev/null"), "not a regular file: /dev/null");
+    EXPECT_EQ(unplayable_file_reason(res.root()), "is a folder, not a sound file: " + res.root().string());
+    EXPECT_EQ(unplayable_file_reason(res.root() / "gone.mp3"), "no such file: " + (res.root() / "gone.mp3").string());
+}
 
 TEST(SoundResolutionWithoutDefault, OnlyTheMissingDefaultGivesNothing) {
     TempResources res({"makki.mp3"});

@@ -1,6 +1,8 @@
 """The adhan in the running app: an alarm falls due, the sound plays through GStreamer
 (into "fakesink sync=true", so it takes real time), the page hears about it, the window
-comes forward and stays above others until the sound ends or is stopped."""
+comes forward and stays above others until the sound ends or is stopped. The page hears
+that the sound started before it hears of the adhan itself."""
+import os
 import subprocess
 import time
 
@@ -8,8 +10,7 @@ import pytest
 
 import harness
 
-# The scheduler polls every 5 s: an alarm due in 3 s fires within about 8 s; the rest is slack
-# for a busy machine.
+# The scheduler wakes when the alarm is due; the rest is slack for a busy machine.
 FIRE_WITHIN = 30
 
 
@@ -26,7 +27,7 @@ def record_adhan_events(app: harness.App):
     """Collects every `adhan` and `adhan-state` event the page receives, in order."""
     app.execute("""
         window.__adhanTest = [];
-        for (const name of ['adhan', 'adhan-state']) {
+        for (const name of ['adhan', 'adhan-state', 'adhan-sound-error']) {
             window.__NORAVEL__.listen(name, payload => window.__adhanTest.push([name, payload]));
         }
         window.__NORAVEL__.ready();
@@ -73,8 +74,8 @@ def test_adhan_alarm_plays_raises_the_window_and_stop_ends_it(launch, notificati
     replace_schedule(app, [alarm])
 
     got = wait_events(app, 2, FIRE_WITHIN)
-    assert got[0] == ["adhan", alarm]
-    assert got[1] == ["adhan-state", True]
+    assert got[0] == ["adhan-state", True]
+    assert got[1] == ["adhan", alarm]
     assert app.invoke("is_adhan_playing") == ("ok", True)
     assert (alarm["title"], alarm["body"]) in notifications.wait_for_count(1)
 
@@ -95,7 +96,7 @@ def test_a_short_sound_ends_by_itself_and_releases_the_window(launch, notificati
     record_adhan_events(app)
     replace_schedule(app, [adhan_alarm(now_ms() + 3000, short_sound(tmp_path, 6))])
 
-    assert [e[0] for e in wait_events(app, 2, FIRE_WITHIN)] == ["adhan", "adhan-state"]
+    assert [e[0] for e in wait_events(app, 2, FIRE_WITHIN)] == ["adhan-state", "adhan"]
     started = time.monotonic()
     win = app.wait_visible()
     harness.wait_for(lambda: keep_above(win.id), timeout=10, what="keep-above")
@@ -141,24 +142,80 @@ def test_a_preview_only_plays_and_the_tray_item_stops_it(launch, notifications, 
     assert app.invoke("is_adhan_playing") == ("ok", False)
 
 
-@pytest.mark.parametrize("kind,message", [
-    ("text file", "Could not determine type of stream."),
-    ("folder", "is a directory."),
-])
-def test_a_sound_that_cannot_play_gives_one_error_line_and_the_next_works(
-        launch, tmp_path, monkeypatch, capfd, kind, message):
-    monkeypatch.setenv("NORAVEL_E2E_VERBOSE", "1")  # the app's standard error reaches capfd
+def bad_sound(tmp_path, kind: str) -> str:
     bad = tmp_path / "not audio.mp3"
     if kind == "folder":
         bad.mkdir()
+    elif kind == "fifo":
+        os.mkfifo(bad)
     else:
         bad.write_text("plain text")
+    return str(bad)
+
+
+@pytest.mark.parametrize("kind", ["text file", "folder", "fifo"])
+def test_a_sound_that_cannot_play_gives_the_builtin_one_warning_and_the_next_works(
+        launch, tmp_path, monkeypatch, capfd, kind):
+    monkeypatch.setenv("NORAVEL_E2E_VERBOSE", "1")  # the app's standard error reaches capfd
+    bad = bad_sound(tmp_path, kind)
     app = launch("--hidden")
     record_adhan_events(app)
 
-    assert app.invoke("play_adhan", {"sound": str(bad)}) == ("ok", None)
-    assert app.invoke("play_adhan", {"sound": "bundled:nabawi-short"}) == ("ok", None)
-    assert wait_events(app, 1, 10) == [["adhan-state", True]]
-    errors = [line for line in capfd.readouterr().err.splitlines() if "adhan audio error" in line]
-    assert len(errors) == 1, errors
-    assert errors[0].startswith("adhan audio error: ") and errors[0].endswith(message), errors
+    assert app.invoke("play_adhan", {"sound": bad}) == ("ok", None)
+    assert wait_events(app, 2, 10) == [["adhan-sound-error", {"file": "not audio.mp3", "silent": False}],
+                                       ["adhan-state", True]]
+    assert app.invoke("stop_adhan") == ("ok", None)
+    assert wait_events(app, 3, 5)[2] == ["adhan-state", False]
+    assert app.invoke("play_adhan", {"sound": short_sound(tmp_path, 2)}) == ("ok", None)
+    assert wait_events(app, 4, 10)[3] == ["adhan-state", True], "the next sound plays"
+    warnings = [line for line in capfd.readouterr().err.splitlines() if "noravel-WARNING" in line]
+    assert len(warnings) == 1, warnings
+    assert f"adhan sound {bad} failed" in warnings[0]
+
+
+def press_escape(app: harness.App):
+    key = "\ue00c"
+    app.driver.request("POST", f"/session/{app.session}/actions", {"actions": [{
+        "type": "key", "id": "keyboard", "actions": [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}]})
+
+
+def test_a_text_file_as_the_adhan_plays_the_builtin_and_says_so(launch, notifications, tmp_path):
+    app = launch("--hidden")
+    record_adhan_events(app)
+    alarm = adhan_alarm(now_ms() + 3000, bad_sound(tmp_path, "text file"))
+    replace_schedule(app, [alarm])
+
+    got = wait_events(app, 3, FIRE_WITHIN)
+    assert got[0] == ["adhan-sound-error", {"file": "not audio.mp3", "silent": False}]
+    assert got[1] == ["adhan-state", True], "the built-in adhan plays"
+    assert got[2] == ["adhan", {**alarm, "soundFailed": "not audio.mp3", "silent": False}]
+    sentence = "تعذّر تشغيل الملف «not audio.mp3»، فشُغّل الأذان المدمج."
+    assert (alarm["title"], alarm["body"] + "\n" + sentence) in notifications.wait_for_count(1)
+
+    win = app.wait_visible()
+    harness.wait_for(lambda: keep_above(win.id), timeout=5, what="keep-above")
+    press_escape(app)
+    harness.wait_for(lambda: not keep_above(win.id), timeout=5, what="keep-above released after Esc")
+    assert app.invoke("is_adhan_playing") == ("ok", False)
+
+
+def test_a_clicked_reminder_with_a_link_shows_the_window_and_hands_the_page_its_url(launch, notifications):
+    app = launch("--hidden")
+    app.execute("""
+        window.__urls = [];
+        window.__NORAVEL__.listen('open-url', url => window.__urls.push(url));
+        window.__NORAVEL__.ready();
+    """)
+    reminder = {"id": 7_700_010, "triggerAt": now_ms() + 1000, "kind": "azkar", "event": None,
+                "title": "أذكار الصباح", "body": "", "sound": None, "url": "noravel://azkar/morning"}
+    plain = {**reminder, "id": 7_700_011, "title": "بلا رابط", "url": None}
+    replace_schedule(app, [reminder, plain])
+
+    notifications.wait_for_count(2, timeout=FIRE_WITHIN)
+    shown = {n["summary"]: n for n in notifications.notifications()}
+    assert shown["أذكار الصباح"]["actions"][0] == "default"
+    assert shown["بلا رابط"]["actions"] == []
+    assert app.visible_window() is None
+    notifications.invoke_action(shown["أذكار الصباح"]["id"])
+    app.wait_visible()
+    assert harness.wait_for(lambda: app.execute("return window.__urls"), what="open-url") == ["noravel://azkar/morning"]

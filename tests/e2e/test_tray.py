@@ -12,13 +12,13 @@ MENU = [("standard", "إظهار نورافل"), ("standard", "إيقاف الأ
 def test_item_registers_with_its_id_icon_and_initial_tooltip(tray_host, launch):
     launch("--hidden")
     item = tray_host.wait_item()
-    assert item.prop("Id") == "main"
+    assert item.prop("Id") == "com.kelvadro.noravel"
     # What the host read as the item registered, before the page had a say.
     assert tray_host.tooltips()[0] == "نورافل"
     _icon, _pixmaps, _title, tip_body = item.prop("ToolTip")
     assert tip_body == ""
     assert item.prop("ItemIsMenu") is False
-    assert item.prop("Title") == ""
+    assert item.prop("Title") == "نورافل"
     assert item.prop("Status") == "Active"
     # The application icon itself, as pixels (no themed name to resolve).
     sizes = [(w, h, len(data)) for w, h, data in item.prop("IconPixmap")]
@@ -47,15 +47,21 @@ def test_item_registers_again_with_each_tray_host_that_appears(tmp_path, launch)
     for n in range(2):
         host = TrayHost(tmp_path / f"host-{n}.json")
         try:
-            assert host.wait_item().prop("Id") == "main"
+            assert host.wait_item().prop("Id") == "com.kelvadro.noravel"
         finally:
             host.stop()
     assert_responsive(app)
 
 
-def test_left_click_toggles_the_window(tray_host, launch):
+def active_window() -> int:
+    out = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
+    return int(out) if out else 0
+
+
+def test_left_click_toggles_the_active_window(tray_host, launch):
     app = launch()
-    app.wait_visible()
+    win = app.wait_visible()
+    harness.wait_for(lambda: active_window() == win.id, what="the window active")
     item = tray_host.wait_item()
     item.call("Activate", 10, 10)
     app.wait_hidden()
@@ -71,6 +77,33 @@ def test_left_click_on_a_minimized_window_restores_it(tray_host, launch):
     app.wait_hidden()
     tray_host.wait_item().call("Activate", 10, 10)
     assert app.wait_visible().id == win.id
+
+
+def test_left_click_on_a_covered_window_raises_it(tray_host, launch):
+    app = launch()
+    win = app.wait_visible()
+    cover = subprocess.Popen(["/usr/bin/python3", "-c", COVERING_WINDOW])
+    try:
+        harness.wait_for(lambda: active_window() not in (0, win.id), what="another window on top")
+        tray_host.wait_item().call("Activate", 10, 10)
+        harness.wait_for(lambda: active_window() == win.id, what="the window raised and focused")
+        assert app.visible_window() is not None, "a covered window is raised, not hidden"
+    finally:
+        cover.kill()
+        cover.wait()
+
+
+# A large window of another application that takes the focus.
+COVERING_WINDOW = """
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+w = Gtk.Window(title="cover")
+w.set_default_size(900, 900)
+w.connect("destroy", Gtk.main_quit)
+w.present()
+Gtk.main()
+"""
 
 
 @pytest.mark.parametrize("method", ["SecondaryActivate", "ContextMenu"])
@@ -89,7 +122,8 @@ def test_menu_has_four_entries_in_order_without_accelerators(tray_host, launch):
     launch("--hidden")
     menu = tray_host.wait_item().menu()
     assert [(e["type"], e["label"]) for e in menu] == MENU
-    assert all(e["enabled"] for e in menu)
+    # Nothing plays yet, so there is nothing to stop.
+    assert [e["enabled"] for e in menu] == [True, False, True, True]
     assert not any("shortcut" in e["props"] for e in menu)
 
 
@@ -122,8 +156,11 @@ def test_stop_silences_a_playing_adhan(tray_host, launch):
     item = tray_host.wait_item()
     assert app.invoke("play_adhan", {"sound": None}) == ("ok", None)
     harness.wait_for(lambda: app.invoke("is_adhan_playing") == ("ok", True), what="adhan playing")
+    stop_enabled = lambda: next(e["enabled"] for e in item.menu() if e["label"] == "إيقاف الأذان")  # noqa: E731
+    harness.wait_for(stop_enabled, what="the stop item enabled while playing")
     item.click("إيقاف الأذان")
     harness.wait_for(lambda: app.invoke("is_adhan_playing") == ("ok", False), what="adhan stopped")
+    harness.wait_for(lambda: not stop_enabled(), what="the stop item disabled again")
 
 
 def test_quit_ends_a_hidden_app_with_exit_code_zero(tray_host, app_env, binary):

@@ -36,7 +36,9 @@ json ask(const std::string& name, const json& args = json::object()) {
 
 struct RecordingNotifier final : Notifier {
     std::vector<std::pair<std::string, std::string>> sent;
-    void notify(const std::string& title, const std::string& body) override { sent.emplace_back(title, body); }
+    void notify(const std::string& title, const std::string& body, const std::string&) override {
+        sent.emplace_back(title, body);
+    }
 };
 
 }  // namespace

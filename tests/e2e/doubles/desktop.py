@@ -115,6 +115,13 @@ class TrayItem:
 class NotificationServer(Double):
     def __init__(self, record: Path, mode: str = "normal"):
         super().__init__("notification_server.py", record, mode)
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def invoke_action(self, notification_id: int, key: str = "default"):
+        """Clicks the notification (its default action) as the desktop would."""
+        self.bus.call_sync("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                           "com.kelvadro.noravel.test.Notifications", "InvokeAction",
+                           GLib.Variant("(us)", (notification_id, key)), None, Gio.DBusCallFlags.NONE, 5000, None)
 
     def release(self):
         """A server in hold mode answers what it held back, and from now on at once."""

@@ -5,7 +5,10 @@
 
 silent: never answers Notify; error: answers it with an error; hold: answers nothing until
 it gets SIGUSR1, then answers (and records) the held calls in order and later ones at once.
-The record: {"owned": bool, "notifications": [{"app_name", "summary", "body", "app_icon", "hints"}]}
+The record: {"owned": bool, "notifications": [{"id", "app_name", "summary", "body", "app_icon", "actions", "hints"}]}
+
+A test clicks a notification as a user would by calling InvokeAction(id, key) on the test
+interface (TEST_IFACE at the same path): the server emits ActionInvoked(id, key).
 """
 from __future__ import annotations
 
@@ -23,6 +26,11 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from doubles.recorder import Record, serve  # noqa: E402
 
 NAME = "org.freedesktop.Notifications"
+PATH = "/org/freedesktop/Notifications"
+TEST_IFACE = "com.kelvadro.noravel.test.Notifications"
+TEST_XML = f"""<node><interface name="{TEST_IFACE}">
+  <method name="InvokeAction"><arg type="u" direction="in"/><arg type="s" direction="in"/></method>
+</interface></node>"""
 XML = """<node><interface name="org.freedesktop.Notifications">
   <method name="Notify">
     <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
@@ -51,12 +59,14 @@ def main():
     mode = opts.mode
 
     def answer(params, invocation):
-        app_name, _replaces, icon, summary, body, _actions, hints, _timeout = params.unpack()
+        app_name, _replaces, icon, summary, body, actions, hints, _timeout = params.unpack()
+        nid = len(record.data["notifications"]) + 1
         record.data["notifications"].append({
-            "app_name": app_name, "summary": summary, "body": body, "app_icon": icon,
+            "id": nid, "app_name": app_name, "summary": summary, "body": body, "app_icon": icon,
+            "actions": actions,
             "hints": {k: v for k, v in hints.items() if isinstance(v, (str, int, bool))}})
         record.save()
-        invocation.return_value(GLib.Variant("(u)", (len(record.data["notifications"]),)))
+        invocation.return_value(GLib.Variant("(u)", (nid,)))
 
     def release():
         nonlocal mode
@@ -70,7 +80,7 @@ def main():
 
     def on_call(conn, sender, path, iface, method, params, invocation):
         if method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["body"],)))
+            invocation.return_value(GLib.Variant("(as)", (["body", "actions"],)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("test-notifications", "noravel", "1", "1.2")))
         elif method == "CloseNotification":
@@ -86,7 +96,12 @@ def main():
                 return
             answer(params, invocation)
 
-    serve(bus, NAME, "/org/freedesktop/Notifications", XML, record, on_call, None)
+    def on_test_call(conn, sender, path, iface, method, params, invocation):
+        conn.emit_signal(None, PATH, NAME, "ActionInvoked", params)
+        invocation.return_value(None)
+
+    bus.register_object(PATH, Gio.DBusNodeInfo.new_for_xml(TEST_XML).interfaces[0], on_test_call, None, None)
+    serve(bus, NAME, PATH, XML, record, on_call, None)
 
 
 if __name__ == "__main__":
