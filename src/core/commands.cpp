@@ -41,7 +41,7 @@ CommandOutcome set_preferences(CommandContext& ctx, const StrictArgs& args) {
 CommandOutcome play_adhan(CommandContext& ctx, const StrictArgs& args) {
     const std::optional<std::string> sound = args.optional("sound", decode_string);
     const auto path = resolve_adhan_sound(ctx.resources, sound);
-    if (!path) return failed(kSoundNotFound);
+    if (!path) return failed(ctx.texts.sound_not_found);
     const float volume = ctx.state.preferences.get().volume;
     ctx.state.audio_tx.send(Play{path->string(), volume});
     return done();

@@ -13,7 +13,10 @@
 
 namespace noravel {
 
-inline constexpr const char* kSoundNotFound = "لم يتم العثور على ملف الصوت";
+// Error texts the user may read; the platform supplies them in the interface's language.
+struct CommandTexts {
+    std::string sound_not_found;  // play_adhan found no file to play
+};
 
 struct CommandContext {
     AppState& state;
@@ -22,6 +25,7 @@ struct CommandContext {
     MainWindow& window;
     TrayIcon& tray;
     std::optional<std::filesystem::path> resources;
+    CommandTexts texts;
 };
 
 struct CommandOutcome {

@@ -39,14 +39,14 @@ void run_scheduler_pass(SchedulerDeps& deps) {
     run_scheduler_actions(deps, actions);
 }
 
-void scheduler_loop(SchedulerDeps& deps) {
-    for (;;) {
+void scheduler_loop(SchedulerDeps& deps, std::stop_token stop) {
+    while (!stop.stop_requested()) {
         // A pass that fails (out of memory, say) must not end the thread: try again next time.
         try {
             run_scheduler_pass(deps);
         } catch (const std::exception&) {
         }
-        deps.sleep(kSchedulerPollInterval);
+        deps.sleep(kSchedulerPollInterval, stop);
     }
 }
 

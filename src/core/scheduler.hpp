@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "core/app_state.hpp"
@@ -24,8 +25,8 @@ struct SchedulerDeps {
     EventEmitter& events;
     MainWindow& window;
     std::optional<std::filesystem::path> resources;
-    // Tests replace it; the default sleeps the whole interval even when woken early.
-    std::function<void(std::chrono::milliseconds)> sleep = sleep_fully;
+    // Tests replace it; the default sleeps the whole interval unless stop is requested.
+    std::function<void(std::chrono::milliseconds, const std::stop_token&)> sleep = sleep_unless_stopped;
 };
 
 // Runs queued actions in order. No lock is held while a port is called, and a failing
@@ -35,7 +36,7 @@ void run_scheduler_actions(SchedulerDeps& deps, const std::vector<Action>& actio
 // One pass: read the clock, mark due alarms under the schedule lock, then run the actions.
 void run_scheduler_pass(SchedulerDeps& deps);
 
-// Passes forever, sleeping 5 seconds after each.
-[[noreturn]] void scheduler_loop(SchedulerDeps& deps);
+// Passes, sleeping 5 seconds after each, until stop is requested.
+void scheduler_loop(SchedulerDeps& deps, std::stop_token stop);
 
 }  // namespace noravel

@@ -18,13 +18,6 @@ bool something_at(const fs::path& path) {
 
 }  // namespace
 
-std::optional<fs::path> resource_dir() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return std::nullopt;
-    return (exe.parent_path() / ".." / "share" / "noravel").lexically_normal();
-}
-
 std::optional<fs::path> builtin_adhan_path(const std::optional<fs::path>& resources, const std::string& id) {
     if (!resources) return std::nullopt;
     // Appended as text so that an id starting with '/' cannot replace the folder.

@@ -10,7 +10,6 @@
 
 #include <gtk/gtk.h>
 
-#include "core/channel.hpp"
 #include "core/ports.hpp"
 
 typedef struct _DbusmenuServer DbusmenuServer;
@@ -59,9 +58,5 @@ private:
 
 // Hidden, minimized or of unknown state → shown through `show`; on screen → hidden.
 void toggle_window(GtkWindow* window, const std::function<void()>& show);
-
-// The tray of the running application: window "main", `show_main_window`, Stop on the
-// audio channel, and quit with exit code 0.
-std::unique_ptr<Tray> create_host_tray(AudioSender audio_tx);
 
 }  // namespace noravel

@@ -58,7 +58,7 @@ TEST_F(LoopWithGstreamer, ABadFileGivesOneErrorLineNoEventAndTheNextPlayWorks) {
 }
 
 TEST_F(LoopWithGstreamer, StopEndsTheBundledAdhanAndIsAdhanPlayingFollows) {
-    const auto adhan = resolve_adhan_sound(resource_dir(), "bundled:nabawi");
+    const auto adhan = resolve_adhan_sound(test::build_resources(), "bundled:nabawi");
     ASSERT_TRUE(adhan.has_value());
     ASSERT_EQ(adhan->filename(), "nabawi.mp3");
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stop_token>
 
 #include "host_fixture.hpp"
 #include "temp_resources.hpp"
@@ -211,16 +212,32 @@ TEST(SchedulerLoop, SleepsFiveSecondsAfterEveryPass) {
     struct Done {};
     std::vector<std::chrono::milliseconds> sleeps;
     std::vector<std::size_t> journal_after_pass;
-    host.deps.sleep = [&](std::chrono::milliseconds d) {
+    host.deps.sleep = [&](std::chrono::milliseconds d, const std::stop_token&) {
         sleeps.push_back(d);
         journal_after_pass.push_back(host.journal.entries().size());
         host.clock.now += d.count();
         if (sleeps.size() == 4) throw Done{};
     };
-    EXPECT_THROW(scheduler_loop(host.deps), Done);
+    EXPECT_THROW(scheduler_loop(host.deps, {}), Done);
     EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(4, std::chrono::milliseconds(5000)));
     // Passes at +0, +5 s, +10 s, +15 s: alarm 1 is found at +10 s, alarm 2 at +15 s.
     EXPECT_EQ(journal_after_pass, (std::vector<std::size_t>{0, 0, 1, 2}));
+}
+
+TEST(SchedulerLoop, ReturnsOnceStopIsRequested) {
+    TempResources res({"nabawi.mp3"});
+    HostFixture host(res.root());
+    set(host, list({alarm_json(1, kStart + 7'000, "reminder")}));
+
+    std::stop_source stop;
+    int passes = 0;
+    host.deps.sleep = [&](std::chrono::milliseconds d, const std::stop_token&) {
+        host.clock.now += d.count();
+        if (++passes == 2) stop.request_stop();
+    };
+    scheduler_loop(host.deps, stop.get_token());
+    EXPECT_EQ(passes, 2);
+    EXPECT_TRUE(host.journal.entries().empty());  // the alarm at +7 s was never reached
 }
 
 }  // namespace
