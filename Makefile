@@ -20,4 +20,4 @@ bench:
 	bash bench/run-all.sh
 
 clean:
-	rm -rf build ui/dist
+	rm -rf build build-asan ui/dist

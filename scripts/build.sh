@@ -2,6 +2,8 @@
 # Builds the page, then the host that embeds it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-dir.sh
 (cd ui && npm run --silent build)
+reset_stale_build_dir build
 cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"

@@ -1,4 +1,7 @@
-// Process entry: everything happens in run_host.
-#include "platform/host.hpp"
+// Process entry: one Host owns everything the running app holds and ends it in order.
+#include "platform/app.hpp"
 
-int main(int argc, char** argv) { return noravel::run_host(argc, argv); }
+int main(int argc, char** argv) {
+    noravel::Host host;
+    return host.run(argc, argv);
+}

@@ -1,6 +1,7 @@
 #include "core/clocks.hpp"
 
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 namespace noravel {
 
@@ -16,10 +17,12 @@ std::int64_t SystemWallClock::now_ms() {
     return epoch_ms(std::chrono::system_clock::now().time_since_epoch());
 }
 
-void sleep_fully(std::chrono::milliseconds duration) {
-    const auto deadline = std::chrono::steady_clock::now() + duration;
-    for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now())
-        std::this_thread::sleep_for(deadline - now);
+void sleep_unless_stopped(std::chrono::milliseconds duration, const std::stop_token& stop) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    // Only the stop request or the deadline ends the wait.
+    woken.wait_for(lock, stop, duration, [] { return false; });
 }
 
 }  // namespace noravel

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 
 #include "core/ports.hpp"
 
@@ -22,7 +23,8 @@ public:
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
 };
 
-// Sleeps for the whole duration, resuming after an early wake-up.
-void sleep_fully(std::chrono::milliseconds duration);
+// Sleeps for the whole duration, resuming after a spurious wake-up; returns at once when
+// stop is (or already was) requested.
+void sleep_unless_stopped(std::chrono::milliseconds duration, const std::stop_token& stop);
 
 }  // namespace noravel

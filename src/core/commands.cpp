@@ -44,7 +44,7 @@ CommandOutcome set_preferences(CommandContext& ctx, const StrictArgs& args) {
 CommandOutcome play_adhan(CommandContext& ctx, const StrictArgs& args) {
     const std::optional<std::string> sound = args.optional("sound", decode_string);
     std::optional<Play> play = adhan_play(ctx.resources, sound, ctx.state.preferences.get().volume);
-    if (!play) return failed(kSoundNotFound);
+    if (!play) return failed(ctx.texts.sound_not_found);
     ctx.state.audio_tx.send(std::move(*play));
     return done();
 }

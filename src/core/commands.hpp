@@ -13,9 +13,13 @@
 
 namespace noravel {
 
-inline constexpr const char* kSoundNotFound = "لم يتم العثور على ملف الصوت";
 // The page's log lines are cut to this many bytes.
 inline constexpr std::size_t kMaxLogMessageBytes = 4096;
+
+// Error texts the user may read; the platform supplies them in the interface's language.
+struct CommandTexts {
+    std::string sound_not_found;  // play_adhan found no file to play
+};
 
 struct CommandContext {
     AppState& state;
@@ -24,6 +28,7 @@ struct CommandContext {
     MainWindow& window;
     TrayIcon& tray;
     std::optional<std::filesystem::path> resources;
+    CommandTexts texts;
 };
 
 struct CommandOutcome {

@@ -23,13 +23,6 @@ std::optional<std::string_view> bundled_id(const std::optional<std::string>& sou
 
 }  // namespace
 
-std::optional<fs::path> resource_dir() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return std::nullopt;
-    return (exe.parent_path() / ".." / "share" / "noravel").lexically_normal();
-}
-
 std::optional<fs::path> builtin_adhan_path(const std::optional<fs::path>& resources, const std::string& id) {
     if (!resources) return std::nullopt;
     // Appended as text so that an id starting with '/' cannot replace the folder.

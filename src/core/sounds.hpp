@@ -12,10 +12,6 @@ namespace noravel {
 inline constexpr const char* kDefaultAdhanId = "nabawi";
 inline constexpr const char* kShortAdhanSuffix = "-short";
 
-// <executable dir>/../share/noravel, the same layout in the build tree and installed;
-// nullopt when the executable's own path cannot be read.
-std::optional<std::filesystem::path> resource_dir();
-
 // <resources>/adhan/<id>.mp3 when something exists there. The id is inserted unchanged
 // into the file name.
 std::optional<std::filesystem::path> builtin_adhan_path(

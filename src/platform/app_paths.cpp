@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace noravel {
 
@@ -22,6 +23,19 @@ std::optional<std::filesystem::path> xdg_dir(const char* variable, const char* h
 std::optional<std::filesystem::path> app_data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
 
 std::optional<std::filesystem::path> app_cache_dir() { return xdg_dir("XDG_CACHE_HOME", ".cache"); }
+
+std::optional<std::filesystem::path> current_executable() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || !exe.is_absolute()) return std::nullopt;
+    return exe;
+}
+
+std::optional<std::filesystem::path> resource_dir() {
+    auto exe = current_executable();
+    if (!exe) return std::nullopt;
+    return (exe->parent_path() / ".." / "share" / "noravel").lexically_normal();
+}
 
 std::optional<std::filesystem::path> recitations_dir() {
     auto data = app_data_dir();

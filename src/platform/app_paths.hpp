@@ -15,6 +15,13 @@ std::optional<std::filesystem::path> app_data_dir();
 // Same rule for $XDG_CACHE_HOME ($HOME/.cache).
 std::optional<std::filesystem::path> app_cache_dir();
 
+// Absolute path of the running executable; nullopt when it cannot be read.
+std::optional<std::filesystem::path> current_executable();
+
+// <executable dir>/../share/noravel, the same layout in the build tree and installed;
+// nullopt when the executable's own path cannot be read.
+std::optional<std::filesystem::path> resource_dir();
+
 // <app data>/recitations: the only folder the page may read files from.
 std::optional<std::filesystem::path> recitations_dir();
 

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "platform/app_paths.hpp"
 #include "platform/shell_services.hpp"
 
 #include <cstdlib>
@@ -115,13 +116,6 @@ void autostart_disable(const std::filesystem::path& entry) {
     std::error_code ec;
     std::filesystem::remove(entry, ec);
     if (ec) throw std::runtime_error(ec.message());
-}
-
-std::optional<std::filesystem::path> current_executable() {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || !p.is_absolute()) return std::nullopt;
-    return p;
 }
 
 namespace {

@@ -30,9 +30,6 @@ void autostart_enable(const std::filesystem::path& entry, const std::filesystem:
 // Removes the entry; a missing one is fine. Throws std::runtime_error on other failures.
 void autostart_disable(const std::filesystem::path& entry);
 
-// Absolute path of the running executable.
-std::optional<std::filesystem::path> current_executable();
-
 // The page's "autostart:*" services, for this executable and the current user. The host
 // itself never switches start at login on or off.
 void register_autostart_services();

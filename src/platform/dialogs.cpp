@@ -4,7 +4,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/host.hpp"
 #include "platform/shell_services.hpp"
 
 namespace noravel {
@@ -150,14 +149,14 @@ GtkWidget* show_ask_dialog(GtkWindow* parent, const AskRequest& request, DialogA
     return dialog;
 }
 
-void register_dialog_services() {
-    register_shell_service("dialog:open", [](const nlohmann::json& args, ShellReply reply) {
+void register_dialog_services(GtkWindow* parent) {
+    register_shell_service("dialog:open", [parent](const nlohmann::json& args, ShellReply reply) {
         OpenFileRequest request = parse_open_request(args);
-        show_open_dialog(host_main_window(), request, [reply](nlohmann::json answer) { reply.resolve(std::move(answer)); });
+        show_open_dialog(parent, request, [reply](nlohmann::json answer) { reply.resolve(std::move(answer)); });
     });
-    register_shell_service("dialog:ask", [](const nlohmann::json& args, ShellReply reply) {
+    register_shell_service("dialog:ask", [parent](const nlohmann::json& args, ShellReply reply) {
         AskRequest request = parse_ask_request(args);
-        show_ask_dialog(host_main_window(), request, [reply](nlohmann::json answer) { reply.resolve(std::move(answer)); });
+        show_ask_dialog(parent, request, [reply](nlohmann::json answer) { reply.resolve(std::move(answer)); });
     });
 }
 

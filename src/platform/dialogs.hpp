@@ -44,7 +44,8 @@ GtkFileChooserNative* show_open_dialog(GtkWindow* parent, const OpenFileRequest&
                                        DialogAnswer answer);
 GtkWidget* show_ask_dialog(GtkWindow* parent, const AskRequest& request, DialogAnswer answer);
 
-// The page's "dialog:open" and "dialog:ask" services, modal to the window "main".
-void register_dialog_services();
+// The page's "dialog:open" and "dialog:ask" services, modal to `parent` (the window "main",
+// which outlives them).
+void register_dialog_services(GtkWindow* parent);
 
 }  // namespace noravel

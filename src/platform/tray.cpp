@@ -6,7 +6,6 @@
 
 #include "platform/app_config.hpp"
 #include "platform/app_icon.hpp"
-#include "platform/host.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/status_notifier.hpp"
 
@@ -109,20 +108,6 @@ void toggle_window(GtkWindow* window, const std::function<void()>& show) {
     // Only the window the user is looking at goes away; one behind others comes forward.
     if (on_screen(window) && gtk_window_is_active(window)) gtk_widget_hide(GTK_WIDGET(window));
     else show();
-}
-
-std::unique_ptr<Tray> create_host_tray(AudioSender audio_tx) {
-    TrayActions actions;
-    actions.toggle_window = [] { toggle_window(host_main_window(), [] { show_main_window(); }); };
-    actions.show_window = [] { show_main_window(); };
-    // A closed channel (no audio thread) just means there is nothing to stop.
-    actions.stop_adhan = [tx = std::move(audio_tx)]() mutable { tx.send(Stop{}); };
-    actions.quit = [] {
-        if (GtkWindow* w = host_main_window()) gtk_widget_hide(GTK_WIDGET(w));
-        // Ends the main loop whatever holds the application keeps.
-        if (GtkApplication* app = host_application()) g_application_quit(G_APPLICATION(app));
-    };
-    return std::make_unique<Tray>(std::move(actions));
 }
 
 }  // namespace noravel

@@ -11,7 +11,6 @@
 
 #include <gtk/gtk.h>
 
-#include "core/channel.hpp"
 #include "core/ports.hpp"
 
 typedef struct _DbusmenuServer DbusmenuServer;
@@ -66,9 +65,5 @@ private:
 // On screen and the active window → hidden; hidden, minimized, behind another window or
 // of unknown state → shown through `show`.
 void toggle_window(GtkWindow* window, const std::function<void()>& show);
-
-// The tray of the running application: window "main", `show_main_window`, Stop on the
-// audio channel, and quit with exit code 0.
-std::unique_ptr<Tray> create_host_tray(AudioSender audio_tx);
 
 }  // namespace noravel

@@ -77,7 +77,7 @@ std::vector<std::string> play_captured(test::Journal& journal, AudioSender& send
 TEST_P(BadSounds, TheBuiltInPlaysInsteadOnceWarnedAndTheNextAdhanPlays) {
     const auto dir = test::make_temp_dir();
     const std::string chosen = GetParam().make(dir);
-    const auto builtin = builtin_fallback(resource_dir(), std::nullopt);
+    const auto builtin = builtin_fallback(test::build_resources(), std::nullopt);
     ASSERT_TRUE(builtin.has_value());
     const std::string name = std::filesystem::path(chosen).filename().string();
 
@@ -131,7 +131,7 @@ TEST_F(LoopWithGstreamer, WhenTheBuiltInFailsTooNothingIsKeptAbove) {
 }
 
 TEST_F(LoopWithGstreamer, StopEndsTheBundledAdhanAndIsAdhanPlayingFollows) {
-    const auto adhan = resolve_adhan_sound(resource_dir(), "bundled:nabawi");
+    const auto adhan = resolve_adhan_sound(test::build_resources(), "bundled:nabawi");
     ASSERT_TRUE(adhan.has_value());
     ASSERT_EQ(adhan->filename(), "nabawi.mp3");
 

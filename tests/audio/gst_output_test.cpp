@@ -172,7 +172,7 @@ TEST_F(GstOutputTest, VolumeScalesTheOutputLinearly) {
 TEST_F(GstOutputTest, BundledRecordingsAreTheWholeAdhanAndItsFadedOpening) {
     const auto dir = test::make_temp_dir();
     auto decode = [&](const std::string& id) {
-        const auto file = builtin_adhan_path(resource_dir(), id);
+        const auto file = builtin_adhan_path(test::build_resources(), id);
         if (!file) throw std::runtime_error(id + ".mp3 is not in the resource folder");
         const auto out = dir / (id + ".wav");
         setenv(kAudioSinkEnv, test::wav_sink(out).c_str(), 1);

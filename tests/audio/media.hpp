@@ -23,6 +23,9 @@ inline std::filesystem::path media_dir() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "test-media";
 }
 
+// The build's resource folder (<build>/share/noravel), where the bundled recordings are.
+inline std::filesystem::path build_resources() { return media_dir().parent_path() / "share" / "noravel"; }
+
 inline std::string media(const std::string& name) { return (media_dir() / name).string(); }
 
 // A fresh, empty directory under the system's temporary folder.

@@ -45,7 +45,7 @@ TEST(AdhanFlow, AlarmPlaysUntilThePageStopsIt) {
     FakeEvents events(journal);
     EndlessOutput output(journal);
     SteadyMonotonicClock monotonic;
-    CommandContext ctx{state, cancels, clock, window, tray, res.root()};
+    CommandContext ctx{state, cancels, clock, window, tray, res.root(), {}};
     SchedulerDeps deps{state, clock, notifier, events, window, res.root(), {}, {}, {}};
 
     std::thread audio([&] {

@@ -60,7 +60,7 @@ TEST(Commands, PlayAdhanFailsOnlyWhenEvenTheDefaultIsMissing) {
     HostFixture host(res.root());
     const auto outcome = host.call("play_adhan", R"({"sound":"bundled:madani"})");
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error, "لم يتم العثور على ملف الصوت");
+    EXPECT_EQ(outcome.error, kSoundNotFoundText);
     EXPECT_TRUE(host.journal.entries().empty()) << "nothing sent";
     EXPECT_TRUE(host.call("play_adhan", R"({"sound":"bundled:makki"})").ok);
 }

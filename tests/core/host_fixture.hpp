@@ -11,6 +11,9 @@
 
 namespace noravel::test {
 
+// What the platform would give play_adhan to say when no file plays.
+inline constexpr const char* kSoundNotFoundText = "no sound file";
+
 struct HostFixture {
     explicit HostFixture(std::optional<std::filesystem::path> resources = std::nullopt)
         : channel(make_audio_channel()),
@@ -21,7 +24,7 @@ struct HostFixture {
           tray(journal),
           notifier(journal),
           events(journal),
-          ctx{state, cancels, clock, window, tray, resources},
+          ctx{state, cancels, clock, window, tray, resources, CommandTexts{kSoundNotFoundText}},
           deps{state, clock, notifier, events, window, resources,
                [](const std::string& file, bool silent) { return (silent ? "nothing played: " : "fallback for: ") + file; },
                {}, [this](StartReport&) { return sound_answer; }} {}

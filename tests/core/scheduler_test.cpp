@@ -326,5 +326,21 @@ TEST(SchedulerWake, SetScheduleEndsTheNextSleepAndStopEndsTheLoop) {
     // Leaving the scope requests stop and joins: a loop deaf to stop would hang here.
 }
 
+TEST(SchedulerLoop, ReturnsOnceStopIsRequested) {
+    TempResources res({"nabawi.mp3"});
+    HostFixture host(res.root());
+    set(host, list({alarm_json(1, kStart + 7'000, "reminder")}));
+
+    std::stop_source stop;
+    int passes = 0;
+    host.deps.sleep = [&](std::chrono::milliseconds d, const std::stop_token&) {
+        host.clock.now += d.count();
+        if (++passes == 2) stop.request_stop();
+    };
+    scheduler_loop(host.deps, stop.get_token());
+    EXPECT_EQ(passes, 2);
+    EXPECT_TRUE(host.journal.entries().empty());  // the alarm at +7 s was never reached
+}
+
 }  // namespace
 }  // namespace noravel::test

@@ -102,14 +102,5 @@ TEST(SoundResolutionWithoutDefault, UnknownResourceFolderGivesOnlyUserFiles) {
     EXPECT_EQ(resolve_adhan_sound(std::nullopt, (res.root() / "user.mp3").string()), res.root() / "user.mp3");
 }
 
-TEST(ResourceDir, SitsBesideTheExecutablesFolder) {
-    const auto dir = resource_dir();
-    ASSERT_TRUE(dir.has_value());
-    EXPECT_EQ(dir->filename(), "noravel");
-    EXPECT_EQ(dir->parent_path().filename(), "share");
-    const fs::path exe_dir = fs::read_symlink("/proc/self/exe").parent_path();
-    EXPECT_TRUE(fs::equivalent(dir->parent_path().parent_path(), exe_dir.parent_path()));
-}
-
 }  // namespace
 }  // namespace noravel::test

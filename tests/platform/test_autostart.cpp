@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app_paths.hpp"
 #include "platform/autostart.hpp"
 
 namespace fs = std::filesystem;

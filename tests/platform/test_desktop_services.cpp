@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/app_paths.hpp"
 #include "platform/autostart.hpp"
 #include "platform/notifications.hpp"
 #include "platform/shell_services.hpp"

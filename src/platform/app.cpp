@@ -1,0 +1,264 @@
+#include "platform/app.hpp"
+
+#include <glib-unix.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+#include "audio/gst_output.hpp"
+#include "core/audio_loop.hpp"
+#include "platform/adhan_texts.hpp"
+#include "platform/app_config.hpp"
+#include "platform/app_paths.hpp"
+#include "platform/autostart.hpp"
+#include "platform/dialogs.hpp"
+#include "platform/glib_log.hpp"
+
+namespace noravel {
+
+namespace {
+
+constexpr const char* kSoundNotFound = "لم يتم العثور على ملف الصوت";
+
+const GOptionEntry kOptions[] = {
+    {"hidden", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, "Start with the window hidden (start at login)",
+     nullptr},
+    // Lets WebKitWebDriver drive the real window (end-to-end tests).
+    {"automation", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, nullptr, "Allow WebKitWebDriver to drive the window",
+     nullptr},
+    {"version", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, "Print the version and exit", nullptr},
+    {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+};
+
+// GOption's own help flags.
+constexpr std::array<std::string_view, 5> kHelpFlags = {"-h", "-?", "--help", "--help-all", "--help-gapplication"};
+
+void name_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
+void print_error(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+}
+
+bool first_instance_running() {
+    GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!bus) return false;
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", kAppId), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply) g_variant_get(reply, "(b)", &owned);
+    return owned;
+}
+
+// The audio thread's events: all go to the page; "adhan-state" also enables the tray's stop item.
+class AudioEvents final : public EventEmitter {
+public:
+    AudioEvents(EventEmitter& page, Tray& tray) : page_(page), tray_(tray) {}
+    void emit(const std::string& name, const nlohmann::ordered_json& payload) override {
+        if (name == "adhan-state" && payload.is_boolean()) tray_.set_adhan_playing(payload.get<bool>());
+        page_.emit(name, payload);
+    }
+
+private:
+    EventEmitter& page_;
+    Tray& tray_;
+};
+
+GtkApplication* new_application() {
+    // Names first: GTK takes the window class and the desktop its labels from them.
+    g_set_prgname(kAppId);
+    g_set_application_name(kProductName);
+    return gtk_application_new(kAppId, G_APPLICATION_HANDLES_COMMAND_LINE);
+}
+
+}  // namespace
+
+std::vector<std::string> known_arguments(const std::vector<std::string>& args) {
+    std::vector<std::string> known;
+    if (args.empty()) return known;
+    known.push_back(args.front());
+    for (auto it = args.begin() + 1; it != args.end(); ++it) {
+        const std::string_view arg = *it;
+        const bool help = std::find(kHelpFlags.begin(), kHelpFlags.end(), arg) != kHelpFlags.end();
+        const bool ours = arg.size() > 2 && arg.substr(0, 2) == "--" &&
+                          std::any_of(std::begin(kOptions), std::end(kOptions), [&](const GOptionEntry& option) {
+                              return option.long_name != nullptr && arg.substr(2) == option.long_name;
+                          });
+        if (help || ours) known.push_back(*it);
+    }
+    return known;
+}
+
+Host::Host()
+    : app_(new_application()),
+      bridge_([this](std::string_view name, std::string_view args) { return run_command(name, args); }),
+      resources_(resource_dir()) {
+    g_application_add_main_option_entries(G_APPLICATION(app_.get()), kOptions);
+    g_signal_connect(app_.get(), "handle-local-options", G_CALLBACK(on_handle_local_options), this);
+    g_signal_connect(app_.get(), "command-line", G_CALLBACK(on_command_line), this);
+    g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
+}
+
+Host::~Host() {
+    shut_down();
+    g_signal_handlers_disconnect_by_data(app_.get(), this);
+}
+
+int Host::run(int argc, char** argv) {
+    install_glib_log_sink();
+    const std::vector<std::string> args = known_arguments(std::vector<std::string>(argv, argv + argc));
+    std::vector<char*> known_argv;
+    known_argv.reserve(args.size() + 1);
+    for (const auto& arg : args) known_argv.push_back(const_cast<char*>(arg.c_str()));
+    known_argv.push_back(nullptr);
+
+    // Ctrl+C or a polite kill ends the run like the tray's quit item.
+    std::vector<guint> signal_sources;
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        signal_sources.push_back(g_unix_signal_add(
+            signal_number,
+            [](gpointer app) -> gboolean {
+                g_application_quit(G_APPLICATION(app));
+                return G_SOURCE_CONTINUE;
+            },
+            app_.get()));
+    }
+    const int status =
+        g_application_run(G_APPLICATION(app_.get()), static_cast<int>(args.size()), known_argv.data());
+    for (guint source : signal_sources) g_source_remove(source);
+    shut_down();
+    return exit_status_ != 0 ? exit_status_ : status;
+}
+
+// Before registration, in the launching process: --version, and a clear failure without a display.
+gint Host::on_handle_local_options(GApplication* app, GVariantDict* options, gpointer) {
+    if (g_variant_dict_contains(options, "version")) {
+        std::printf("%s %s\n", kProductName, kVersion);
+        return 0;
+    }
+    // Registering as the first instance runs GTK's start-up, which aborts without a display;
+    // check first so the failure gets our message. A later launch needs no display.
+    if (!gtk_init_check(nullptr, nullptr) && !first_instance_running()) {
+        print_error("error while running Noravel: cannot open display");
+        return 1;
+    }
+    g_autoptr(GError) error = nullptr;
+    if (!g_application_register(app, nullptr, &error)) {
+        print_error(std::string("error while running Noravel: ") + (error ? error->message : "registration failed"));
+        return 1;
+    }
+    return -1;
+}
+
+// Every launch arrives here, the first one locally and each later one from its own
+// process: a later launch only brings the window forward, whatever it was given.
+int Host::on_command_line(GApplication* app, GApplicationCommandLine* command_line, gpointer self) {
+    auto& host = *static_cast<Host*>(self);
+    if (host.started_) {
+        host.window_->present();
+        return 0;
+    }
+    host.started_ = true;
+    GVariantDict* options = g_application_command_line_get_options_dict(command_line);
+    const bool hidden = g_variant_dict_contains(options, "hidden");
+    const bool automation = g_variant_dict_contains(options, "automation");
+    if (auto error = host.start(hidden, automation)) {
+        print_error(*error);
+        host.exit_status_ = 1;
+        g_application_quit(app);
+    }
+    return 0;
+}
+
+// Re-activation through the desktop (e.g. D-Bus activation) also brings the window forward.
+void Host::on_activate(GApplication*, gpointer self) {
+    auto& host = *static_cast<Host*>(self);
+    if (host.window_) host.window_->present();
+}
+
+std::optional<std::string> Host::start(bool hidden, bool automation) {
+    auto [audio_tx, audio_rx] = make_audio_channel();
+    state_ = std::make_unique<AppState>(std::move(audio_tx));
+    // The page starts loading here; its first message is handled once the main loop runs again,
+    // when everything below exists.
+    window_ = std::make_unique<AppWindow>(app_.get(), bridge_, automation);
+    try {
+        tray_ = std::make_unique<Tray>(TrayActions{
+            .toggle_window = [this] { toggle_window(window_->gtk_window(), [this] { window_->present(); }); },
+            .show_window = [this] { window_->present(); },
+            // A closed channel (no audio thread) just means there is nothing to stop.
+            .stop_adhan = [this] { state_->audio_tx.send(Stop{}); },
+            .quit =
+                [this] {
+                    window_->hide();
+                    // Ends the main loop whatever holds the application keeps.
+                    g_application_quit(G_APPLICATION(app_.get()));
+                },
+        });
+    } catch (const std::exception& e) {
+        return std::string("error while running Noravel: ") + e.what();
+    }
+
+    commands_ = std::make_unique<CommandContext>(CommandContext{
+        *state_, cancels_, wall_clock_, *window_, *tray_, resources_, CommandTexts{kSoundNotFound}});
+    // A clicked reminder with a link shows the window and hands the page its link.
+    notifier_ = std::make_unique<DesktopNotifier>([this](const std::string& url) {
+        window_->present();
+        bridge_.emit("open-url", url);
+    });
+    scheduler_deps_ = std::make_unique<SchedulerDeps>(SchedulerDeps{
+        *state_, wall_clock_, *notifier_, bridge_, *window_, resources_, sound_failure_sentence, {}, {}});
+    audio_events_ = std::make_unique<AudioEvents>(bridge_, *tray_);
+    register_notification_services(*notifier_);
+    register_autostart_services();
+    register_dialog_services(window_->gtk_window());
+
+    try {
+        audio_thread_ = std::jthread([this, rx = std::move(audio_rx), playing = state_->adhan_playing]() mutable {
+            name_thread("adhan-audio");
+            // Initialising GStreamer takes a while; doing it here keeps it off the page's start.
+            GstAudioOutput output;
+            audio_loop(rx, output, *playing, *audio_events_, *window_, monotonic_clock_);
+        });
+    } catch (const std::system_error& e) {
+        return std::string("spawn audio thread: ") + e.what();
+    }
+    try {
+        scheduler_thread_ = std::jthread([this](std::stop_token stop) {
+            name_thread("adhan-scheduler");
+            scheduler_loop(*scheduler_deps_, std::move(stop));
+        });
+    } catch (const std::system_error& e) {
+        return std::string("spawn scheduler thread: ") + e.what();
+    }
+
+    if (!hidden) window_->present();
+    return std::nullopt;
+}
+
+void Host::shut_down() {
+    if (scheduler_thread_.joinable()) {
+        scheduler_thread_.request_stop();
+        scheduler_thread_.join();
+    }
+    // Dropping the only sender closes the channel: the audio thread stops any sound, releases
+    // its player and returns.
+    if (state_) state_->audio_tx = AudioSender();
+    if (audio_thread_.joinable()) audio_thread_.join();
+    if (window_) window_->release_keep_above();
+}
+
+CommandAnswer Host::run_command(std::string_view name, std::string_view args) {
+    auto outcome = dispatch_command(*commands_, name, args);
+    if (!outcome) return {false, "unknown command: " + std::string(name)};
+    if (!outcome->ok) return {false, outcome->error};
+    return {true, outcome->value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
+}
+
+}  // namespace noravel

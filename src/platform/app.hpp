@@ -1,0 +1,75 @@
+// The application: one GtkApplication per user session (a second launch only brings the first
+// one's window forward), its options and signals, and everything the running host owns: the
+// window, the page bridge, the shared state, the tray and the scheduler and audio threads.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "core/app_state.hpp"
+#include "core/clocks.hpp"
+#include "core/commands.hpp"
+#include "core/scheduler.hpp"
+#include "platform/bridge.hpp"
+#include "platform/gobject_ptr.hpp"
+#include "platform/main_window.hpp"
+#include "platform/notifications.hpp"
+#include "platform/tray.hpp"
+
+namespace noravel {
+
+// The arguments GApplication gets to parse: the program name and our own options as written.
+// Anything else is dropped, so that a launcher passing odd arguments (or a look-alike such as
+// "--hidden=1") still starts, or reaches, the app instead of failing on an unknown option.
+std::vector<std::string> known_arguments(const std::vector<std::string>& args);
+
+class Host {
+public:
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Runs the application; returns the process's exit status.
+    int run(int argc, char** argv);
+
+private:
+    static gint on_handle_local_options(GApplication* app, GVariantDict* options, gpointer self);
+    static int on_command_line(GApplication* app, GApplicationCommandLine* command_line, gpointer self);
+    static void on_activate(GApplication* app, gpointer self);
+
+    // The first launch: everything is built here, in dependency order.
+    std::optional<std::string> start(bool hidden, bool automation);
+    // Stops the scheduler, closes the audio channel, joins both threads, releases keep-above.
+    void shut_down();
+    CommandAnswer run_command(std::string_view name, std::string_view args);
+
+    GObjectPtr<GtkApplication> app_;
+    SystemWallClock wall_clock_;
+    SteadyMonotonicClock monotonic_clock_;
+    PageBridge bridge_;
+    RecitationCancels cancels_;
+    std::optional<std::filesystem::path> resources_;
+    bool started_ = false;
+    int exit_status_ = 0;
+
+    // Built by the first launch in this order, each from the ones before it.
+    std::unique_ptr<AppState> state_;
+    std::unique_ptr<AppWindow> window_;
+    std::unique_ptr<Tray> tray_;
+    std::unique_ptr<CommandContext> commands_;
+    std::unique_ptr<DesktopNotifier> notifier_;
+    std::unique_ptr<SchedulerDeps> scheduler_deps_;
+    std::unique_ptr<EventEmitter> audio_events_;
+    std::jthread audio_thread_;
+    std::jthread scheduler_thread_;
+};
+
+}  // namespace noravel

@@ -1,0 +1,188 @@
+#include "platform/main_window.hpp"
+
+#include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/app_config.hpp"
+#include "platform/app_paths.hpp"
+#include "platform/bridge.hpp"
+#include "platform/main_thread.hpp"
+#include "platform/page_server.hpp"
+
+namespace noravel {
+
+namespace {
+
+constexpr const char* kWindowTitle = "نورافل";
+constexpr int kWindowWidth = 460;
+constexpr int kWindowHeight = 780;
+constexpr int kMinWidth = 380;
+constexpr int kMinHeight = 600;
+
+bool is_page_url(const char* uri) {
+    const std::string prefix = std::string(kPageOrigin) + "/";
+    return uri && std::string_view(uri).substr(0, prefix.size()) == prefix;
+}
+
+void open_externally(GtkWindow* parent, const char* uri) {
+    if (!uri) return;
+    const std::string_view u(uri);
+    if (u.rfind("https://", 0) == 0 || u.rfind("http://", 0) == 0 || u.rfind("mailto:", 0) == 0) {
+        gtk_show_uri_on_window(parent, uri, GDK_CURRENT_TIME, nullptr);
+    }
+}
+
+// Closing only hides: the page, its timers and both worker threads keep running.
+gboolean on_delete(GtkWidget* window, GdkEvent*, gpointer) {
+    gtk_widget_hide(window);
+    return TRUE;
+}
+
+GObjectPtr<WebKitWebsiteDataManager> make_data_manager() {
+    const auto data_dir = app_data_dir();
+    const auto cache_dir = app_cache_dir();
+    if (!data_dir || !cache_dir) return GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
+    const std::string web_data = (*data_dir / "webview").string();
+    const std::string web_cache = (*cache_dir / "webview").string();
+    return GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new(
+        "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr));
+}
+
+GObjectPtr<WebKitSettings> make_settings() {
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
+    webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+    webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+    return settings;
+}
+
+}  // namespace
+
+AppWindow::AppWindow(GtkApplication* app, PageBridge& bridge, bool automation) : bridge_(bridge) {
+    GtkWidget* window = gtk_application_window_new(app);
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+    gtk_widget_set_name(window, "main");
+    gtk_window_set_role(GTK_WINDOW(window), "main");
+    gtk_window_set_title(GTK_WINDOW(window), kWindowTitle);
+    atk_object_set_description(gtk_widget_get_accessible(window), kDescription);
+    gtk_window_set_default_size(GTK_WINDOW(window), kWindowWidth, kWindowHeight);
+    GdkGeometry hints{};
+    hints.min_width = kMinWidth;
+    hints.min_height = kMinHeight;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
+    window_ = GTK_WINDOW(window);
+
+    const auto data = make_data_manager();
+    context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    // One local page: no need to keep pages of other sites around.
+    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_page_schemes(context_.get(), recitations_dir());
+    if (automation) {
+        webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+        g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+
+    GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    bridge_.install(content.get());
+    const auto settings = make_settings();
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                         content.get(), "settings", settings.get(), "is-controlled-by-automation",
+                                         automation ? TRUE : FALSE, nullptr));
+    bridge_.attach(view_);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));  // the window itself stays hidden until the host decides
+    webkit_web_view_load_uri(view_, kPageStartUrl);
+}
+
+AppWindow::~AppWindow() {
+    alive_.reset();
+    g_signal_handlers_disconnect_by_data(context_.get(), this);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void AppWindow::present() {
+    gtk_widget_show(GTK_WIDGET(window_));
+    gtk_window_deiconify(window_);
+    guint32 timestamp = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+    // Launches forwarded over D-Bus carry no user timestamp; a fresh server time keeps
+    // focus-stealing prevention from leaving the window behind.
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) timestamp = gdk_x11_get_server_time(gdk_window);
+#endif
+    gtk_window_present_with_time(window_, timestamp);
+}
+
+void AppWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+
+void AppWindow::release_keep_above() { gtk_window_set_keep_above(window_, FALSE); }
+
+void AppWindow::show() {
+    run_on_main([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) present();
+    });
+}
+
+void AppWindow::set_keep_above(bool above) {
+    run_on_main([this, above, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) gtk_window_set_keep_above(window_, above);
+    });
+}
+
+// The view only ever shows our own page; links elsewhere open in the user's browser.
+gboolean AppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;
+    }
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_page_url(uri)) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    if (webkit_navigation_action_is_user_gesture(action)) open_externally(static_cast<AppWindow*>(self)->window_, uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_STARTED) static_cast<AppWindow*>(self)->bridge_.page_reset();
+}
+
+void AppWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
+    static_cast<AppWindow*>(self)->bridge_.page_reset();
+    webkit_web_view_load_uri(view, kPageStartUrl);
+}
+
+WebKitWebView* AppWindow::on_automation_create_web_view(WebKitAutomationSession*, gpointer self) {
+    return static_cast<AppWindow*>(self)->view_;
+}
+
+void AppWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, kProductName);
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(kVersion, "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, major, minor, micro);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), self);
+}
+
+}  // namespace noravel
