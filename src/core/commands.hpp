@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ namespace noravel {
 
 inline constexpr const char* kSoundNotFound = "لم يتم العثور على ملف الصوت";
 
+struct RecitationDeps;
+
 struct CommandContext {
     AppState& state;
     RecitationCancels& cancels;
@@ -22,6 +25,8 @@ struct CommandContext {
     MainWindow& window;
     TrayIcon& tray;
     std::optional<std::filesystem::path> resources;
+    // Recitation downloads and files; those commands fail while it is unset.
+    RecitationDeps* recitations = nullptr;
 };
 
 struct CommandOutcome {
@@ -32,5 +37,13 @@ struct CommandOutcome {
 
 // Runs the named command with its JSON argument text. nullopt: no such command.
 std::optional<CommandOutcome> dispatch_command(CommandContext& ctx, std::string_view name, std::string_view args_json);
+
+// Receives the answer of a command that finishes later; called once, on any thread.
+using CommandReply = std::function<void(CommandOutcome)>;
+
+// Commands that answer later, from a worker thread (argument errors are answered at once,
+// before this returns). false: no such asynchronous command, `reply` is not called.
+bool dispatch_async_command(CommandContext& ctx, std::string_view name, std::string_view args_json,
+                            CommandReply reply);
 
 }  // namespace noravel

@@ -23,6 +23,8 @@
 #include "core/audio_loop.hpp"
 #include "core/clocks.hpp"
 #include "core/commands.hpp"
+#include "core/recitation_store.hpp"
+#include "net/curl_http.hpp"
 #include "core/scheduler.hpp"
 #include "core/sounds.hpp"
 #include "platform/app_config.hpp"
@@ -34,6 +36,7 @@
 #include "platform/main_thread.hpp"
 #include "platform/notifications.hpp"
 #include "platform/page_server.hpp"
+#include "platform/recitation_server.hpp"
 #include "platform/tray.hpp"
 
 namespace noravel {
@@ -85,6 +88,14 @@ CommandAnswer run_command(std::string_view name, std::string_view args) {
     if (!outcome) return {false, "unknown command: " + std::string(name)};
     if (!outcome->ok) return {false, outcome->error};
     return {true, outcome->value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
+}
+
+// download_recitation: answered from its worker thread when the download ends.
+bool run_async_command(std::string_view name, std::string_view args, std::function<void(CommandAnswer)> reply) {
+    return dispatch_async_command(*host().commands, name, args, [reply = std::move(reply)](CommandOutcome outcome) {
+        if (!outcome.ok) return reply({false, outcome.error});
+        reply({true, outcome.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)});
+    });
 }
 
 bool is_page_url(const char* uri) {
@@ -240,6 +251,8 @@ std::optional<std::string> setup_host(const std::vector<std::string>& args) {
 
     h.cancels = new RecitationCancels();
     h.commands = new CommandContext{*h.state, *h.cancels, h.wall_clock, h.main_window, h.tray, resources};
+    auto* recitation_http = new CurlHttpClient(options_for(recitation_server()));
+    h.commands->recitations = new RecitationDeps{recitations_dir(), recitation_server(), *recitation_http, *h.bridge};
 
     auto* notifier = new DesktopNotifier();
     register_notification_services(*notifier);
@@ -349,6 +362,7 @@ GtkWindow* host_main_window() { return host().window; }
 int run_host(int argc, char** argv) {
     auto& h = host();
     h.bridge = new PageBridge(run_command);
+    h.bridge->set_async_commands(run_async_command);
     g_set_prgname(kAppId);
     g_set_application_name(kProductName);
 

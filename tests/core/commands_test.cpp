@@ -9,7 +9,7 @@ namespace {
 
 TEST(Commands, UnknownNamesAreNotHandled) {
     HostFixture host;
-    for (const char* name : {"Set_Schedule", "set_schedule ", "download_recitation", "recitation_paths", ""})
+    for (const char* name : {"Set_Schedule", "set_schedule ", "download_recitation", "recitation-paths", ""})
         EXPECT_EQ(dispatch_command(host.ctx, name, "{}"), std::nullopt) << name;
 }
 
