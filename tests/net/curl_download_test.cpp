@@ -110,6 +110,19 @@ TEST_F(LocalDownload, UnannouncedBodiesAreCutAtTheLimit) {
     EXPECT_EQ(fs::file_size(fx.folder() / ayah(1)), 5000u);
 }
 
+TEST_F(LocalDownload, AConnectionLostMidFileLeavesNothingUnderTheFinalName) {
+    handler = [](const Request& r) {
+        Reply reply{200, std::string(5000, 'a')};
+        if (r.path.ends_with(ayah(2))) reply.content_length = "10000";  // half sent, then the connection closes
+        return reply;
+    };
+    const auto outcome = fx.download(download_args(ayahs(3)));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, "transfer closed with 5000 bytes remaining to read");
+    EXPECT_EQ(fx.listing(), ayahs(1));
+    EXPECT_EQ(fx.host.journal.entries(), progress_events(1, 3));
+}
+
 TEST_F(LocalDownload, RedirectsToPlainHttpAreNotFollowed) {
     handler = [this](const Request& r) {
         if (r.path.starts_with("/moved")) return Reply{200, "from elsewhere"};
