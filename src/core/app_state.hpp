@@ -96,12 +96,21 @@ struct AppState {
     Guarded<Preferences> preferences;  // 0.9 and true until the page sends its own
 };
 
-// Keys of recitation downloads the page asked to cancel.
+// Keys of recitation downloads the page asked to cancel. Bounded: a download key is at
+// most kMaxKeyBytes long (longer ones are refused by the download too), the set holds at
+// most kMaxKeys, and a download drops its key when it ends.
 class RecitationCancels {
 public:
-    void add(std::string key) {
+    static constexpr std::size_t kMaxKeyBytes = 256;
+    static constexpr std::size_t kMaxKeys = 1024;
+
+    // False when the key was not kept (too long, or the set is full).
+    bool add(std::string key) {
+        if (key.size() > kMaxKeyBytes) return false;
         std::lock_guard lock(mutex_);
+        if (keys_.size() >= kMaxKeys && keys_.count(key) == 0) return false;
         keys_.insert(std::move(key));
+        return true;
     }
     bool contains(const std::string& key) const {
         std::lock_guard lock(mutex_);

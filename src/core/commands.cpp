@@ -5,6 +5,7 @@
 
 #include "core/best_effort.hpp"
 #include "core/log.hpp"
+#include "core/recitation_commands.hpp"
 #include "core/schedule_rules.hpp"
 #include "core/sounds.hpp"
 #include "core/strict_json.hpp"
@@ -108,8 +109,33 @@ const std::map<std::string, Handler, std::less<>>& command_table() {
         {"set_tray_tooltip", set_tray_tooltip},
         {"cancel_recitation_download", cancel_recitation_download},
         {"log_message", log_message},
+        {"delete_recitation_files", delete_recitation_files_command},
+        {"recitation_paths", recitation_paths_command},
     };
     return table;
+}
+
+// Commands whose answer comes later, from a worker thread.
+using AsyncHandler = std::function<void(CommandContext&, const StrictArgs&, CommandReply)>;
+
+const std::map<std::string, AsyncHandler, std::less<>>& async_command_table() {
+    static const std::map<std::string, AsyncHandler, std::less<>> table{
+        {"download_recitation", start_recitation_download},
+    };
+    return table;
+}
+
+template <class Body>
+CommandOutcome run_guarded(std::string_view name, std::string_view args_json, Body&& body) {
+    try {
+        const StrictArgs args = StrictArgs::parse(name, args_json);
+        return body(args);
+    } catch (const ArgumentError& e) {
+        return failed(e.what());
+    } catch (const std::exception& e) {
+        // Nothing a command does may take the host down; the page gets the reason.
+        return failed(e.what());
+    }
 }
 
 }  // namespace
@@ -118,15 +144,20 @@ std::optional<CommandOutcome> dispatch_command(CommandContext& ctx, std::string_
     const auto& table = command_table();
     const auto handler = table.find(name);
     if (handler == table.end()) return std::nullopt;
-    try {
-        const StrictArgs args = StrictArgs::parse(name, args_json);
-        return handler->second(ctx, args);
-    } catch (const ArgumentError& e) {
-        return failed(e.what());
-    } catch (const std::exception& e) {
-        // Nothing a command does may take the host down; the page gets the reason.
-        return failed(e.what());
-    }
+    return run_guarded(name, args_json, [&](const StrictArgs& args) { return handler->second(ctx, args); });
+}
+
+bool dispatch_async_command(CommandContext& ctx, std::string_view name, std::string_view args_json,
+                            CommandReply reply) {
+    const auto& table = async_command_table();
+    const auto handler = table.find(name);
+    if (handler == table.end()) return false;
+    CommandOutcome started = run_guarded(name, args_json, [&](const StrictArgs& args) {
+        handler->second(ctx, args, reply);
+        return done();
+    });
+    if (!started.ok) reply(std::move(started));
+    return true;
 }
 
 }  // namespace noravel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ struct CommandTexts {
     std::string sound_not_found;  // play_adhan found no file to play
 };
 
+struct RecitationDeps;
+
 struct CommandContext {
     AppState& state;
     RecitationCancels& cancels;
@@ -29,6 +32,8 @@ struct CommandContext {
     TrayIcon& tray;
     std::optional<std::filesystem::path> resources;
     CommandTexts texts;
+    // Recitation downloads and files; those commands fail while it is unset.
+    RecitationDeps* recitations = nullptr;
 };
 
 struct CommandOutcome {
@@ -39,5 +44,13 @@ struct CommandOutcome {
 
 // Runs the named command with its JSON argument text. nullopt: no such command.
 std::optional<CommandOutcome> dispatch_command(CommandContext& ctx, std::string_view name, std::string_view args_json);
+
+// Receives the answer of a command that finishes later; called once, on any thread.
+using CommandReply = std::function<void(CommandOutcome)>;
+
+// Commands that answer later, from a worker thread (argument errors are answered at once,
+// before this returns). false: no such asynchronous command, `reply` is not called.
+bool dispatch_async_command(CommandContext& ctx, std::string_view name, std::string_view args_json,
+                            CommandReply reply);
 
 }  // namespace noravel

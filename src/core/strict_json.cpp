@@ -166,13 +166,22 @@ Alarm decode_alarm(const json& value) {
     return alarm;
 }
 
-std::vector<Alarm> decode_alarms(const json& value) {
+namespace {
+
+template <class Decoder>
+auto decode_sequence(const json& value, Decoder&& decode) -> std::vector<decltype(decode(value))> {
     if (!value.is_array()) wrong_type(value, "a sequence");
-    std::vector<Alarm> alarms;
-    alarms.reserve(value.size());
-    for (const json& item : value) alarms.push_back(decode_alarm(item));
-    return alarms;
+    std::vector<decltype(decode(value))> items;
+    items.reserve(value.size());
+    for (const json& item : value) items.push_back(decode(item));
+    return items;
 }
+
+}  // namespace
+
+std::vector<Alarm> decode_alarms(const json& value) { return decode_sequence(value, decode_alarm); }
+
+std::vector<std::string> decode_strings(const json& value) { return decode_sequence(value, decode_string); }
 
 Preferences decode_preferences(const json& value) {
     require_object(value, "struct Preferences");

@@ -88,6 +88,7 @@ std::string decode_string(const nlohmann::json& value);
 std::int64_t decode_i64(const nlohmann::json& value);
 Alarm decode_alarm(const nlohmann::json& value);
 std::vector<Alarm> decode_alarms(const nlohmann::json& value);
+std::vector<std::string> decode_strings(const nlohmann::json& value);
 Preferences decode_preferences(const nlohmann::json& value);
 
 }  // namespace noravel

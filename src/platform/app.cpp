@@ -18,6 +18,7 @@
 #include "platform/autostart.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/glib_log.hpp"
+#include "platform/recitation_server.hpp"
 
 namespace noravel {
 
@@ -99,6 +100,9 @@ Host::Host()
     : app_(new_application()),
       bridge_([this](std::string_view name, std::string_view args) { return run_command(name, args); }),
       resources_(resource_dir()) {
+    bridge_.set_async_commands([this](std::string_view name, std::string_view args, std::function<void(CommandAnswer)> reply) {
+        return run_async_command(name, args, std::move(reply));
+    });
     g_application_add_main_option_entries(G_APPLICATION(app_.get()), kOptions);
     g_signal_connect(app_.get(), "handle-local-options", G_CALLBACK(on_handle_local_options), this);
     g_signal_connect(app_.get(), "command-line", G_CALLBACK(on_command_line), this);
@@ -205,8 +209,12 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
         return std::string("error while running Noravel: ") + e.what();
     }
 
-    commands_ = std::make_unique<CommandContext>(CommandContext{
-        *state_, cancels_, wall_clock_, *window_, *tray_, resources_, CommandTexts{kSoundNotFound}});
+    recitation_http_ = std::make_unique<CurlHttpClient>(options_for(recitation_server()));
+    recitation_deps_ = std::make_unique<RecitationDeps>(
+        RecitationDeps{recitations_dir(), recitation_server(), *recitation_http_, bridge_});
+    commands_ = std::make_unique<CommandContext>(CommandContext{*state_, cancels_, wall_clock_, *window_, *tray_,
+                                                                resources_, CommandTexts{kSoundNotFound},
+                                                                recitation_deps_.get()});
     // A clicked reminder with a link shows the window and hands the page its link.
     notifier_ = std::make_unique<DesktopNotifier>([this](const std::string& url) {
         window_->present();
@@ -259,6 +267,14 @@ CommandAnswer Host::run_command(std::string_view name, std::string_view args) {
     if (!outcome) return {false, "unknown command: " + std::string(name)};
     if (!outcome->ok) return {false, outcome->error};
     return {true, outcome->value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
+}
+
+bool Host::run_async_command(std::string_view name, std::string_view args, std::function<void(CommandAnswer)> reply) {
+    if (!commands_) return false;
+    return dispatch_async_command(*commands_, name, args, [reply = std::move(reply)](CommandOutcome outcome) {
+        if (!outcome.ok) return reply({false, outcome.error});
+        reply({true, outcome.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)});
+    });
 }
 
 }  // namespace noravel

@@ -16,6 +16,8 @@
 #include "core/app_state.hpp"
 #include "core/clocks.hpp"
 #include "core/commands.hpp"
+#include "core/recitation_store.hpp"
+#include "net/curl_http.hpp"
 #include "core/scheduler.hpp"
 #include "platform/bridge.hpp"
 #include "platform/gobject_ptr.hpp"
@@ -50,6 +52,8 @@ private:
     // Stops the scheduler, closes the audio channel, joins both threads, releases keep-above.
     void shut_down();
     CommandAnswer run_command(std::string_view name, std::string_view args);
+    // Commands answered from a worker thread (download_recitation); false when not one of them.
+    bool run_async_command(std::string_view name, std::string_view args, std::function<void(CommandAnswer)> reply);
 
     GObjectPtr<GtkApplication> app_;
     SystemWallClock wall_clock_;
@@ -64,6 +68,8 @@ private:
     std::unique_ptr<AppState> state_;
     std::unique_ptr<AppWindow> window_;
     std::unique_ptr<Tray> tray_;
+    std::unique_ptr<CurlHttpClient> recitation_http_;
+    std::unique_ptr<RecitationDeps> recitation_deps_;
     std::unique_ptr<CommandContext> commands_;
     std::unique_ptr<DesktopNotifier> notifier_;
     std::unique_ptr<SchedulerDeps> scheduler_deps_;

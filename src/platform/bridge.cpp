@@ -130,6 +130,8 @@ void PageBridge::install(WebKitUserContentManager* manager) {
 
 void PageBridge::attach(WebKitWebView* view) { view_ = view; }
 
+void PageBridge::set_async_commands(AsyncCommandRunner runner) { async_commands_ = std::move(runner); }
+
 void PageBridge::set_script_runner(std::function<void(const std::string& script)> runner) {
     runner_ = std::move(runner);
 }
@@ -164,6 +166,12 @@ void PageBridge::handle_message(std::string_view message, std::function<void(std
     }
     const std::string name = request["name"].get<std::string>();
     const std::string args = request["args"].get<std::string>();
+    if (kind == "invoke" && async_commands_) {
+        auto reply = [answer](CommandAnswer result) {
+            run_on_main([answer, envelope = reply_envelope(result.ok, result.text)] { answer(envelope); });
+        };
+        if (async_commands_(name, args, std::move(reply))) return;
+    }
     if (kind == "invoke") {
         CommandAnswer result;
         try {

@@ -28,6 +28,11 @@ struct CommandAnswer {
 // Runs an application command by name with its argument object as JSON text.
 using CommandRunner = std::function<CommandAnswer(std::string_view name, std::string_view args_json)>;
 
+// Takes a command that answers later: true when `name` is one; `reply` is then called
+// once, from any thread.
+using AsyncCommandRunner = std::function<bool(std::string_view name, std::string_view args_json,
+                                              std::function<void(CommandAnswer)> reply)>;
+
 // The envelope the injected script turns into a resolved or rejected promise.
 std::string reply_envelope(bool ok, std::string_view json_value_or_error);
 
@@ -45,6 +50,8 @@ public:
     void install(WebKitUserContentManager* manager);
     // The one view whose page may talk to the host (main thread).
     void attach(WebKitWebView* view);
+    // Commands tried before the synchronous ones (main thread, before the page loads).
+    void set_async_commands(AsyncCommandRunner runner);
     // Where event scripts go instead of the view (main thread; for tests of the delivery order).
     void set_script_runner(std::function<void(const std::string& script)> runner);
 
@@ -63,6 +70,7 @@ private:
     void flush();
 
     CommandRunner commands_;
+    AsyncCommandRunner async_commands_;
     WebKitWebView* view_ = nullptr;
     std::function<void(const std::string&)> runner_;
     std::mutex mutex_;

@@ -13,12 +13,10 @@ namespace noravel {
 inline constexpr const char* kPageScheme = "noravel";
 inline constexpr const char* kPageOrigin = "noravel://app";
 inline constexpr const char* kPageStartUrl = "noravel://app/index.html";
-// The public per-ayah recitation server streamed by the Quran player.
-inline constexpr const char* kRecitationServer = "https://everyayah.com";
 
 // Sent with every page response. Local recitation files are fetched into Blob URLs
 // because audio elements cannot play a custom scheme, hence blob: for media and the
-// local-file scheme for connections.
+// local-file scheme for connections. Remote media only from the recitation server.
 std::string content_security_policy();
 
 // MIME type from the file name's extension; application/octet-stream when unknown.

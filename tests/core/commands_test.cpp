@@ -9,7 +9,7 @@ namespace {
 
 TEST(Commands, UnknownNamesAreNotHandled) {
     HostFixture host;
-    for (const char* name : {"Set_Schedule", "set_schedule ", "next-alarm", ""})
+    for (const char* name : {"Set_Schedule", "set_schedule ", "recitation-paths", ""})
         EXPECT_EQ(dispatch_command(host.ctx, name, "{}"), std::nullopt) << name;
 }
 

@@ -1,0 +1,37 @@
+// The HTTP client the core downloads through. src/net implements it with libcurl; tests
+// use fakes. Calls block: they are made on worker threads only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace noravel {
+
+// Where a response body goes, chunk by chunk. write() throws to abort the transfer; the
+// client then rethrows that exception from get().
+class BodySink {
+public:
+    virtual ~BodySink() = default;
+    virtual void write(const char* data, std::size_t size) = 0;
+};
+
+// A run of requests that share one connection (one download uses one session).
+class HttpSession {
+public:
+    virtual ~HttpSession() = default;
+    // GETs `url` and streams the body into `sink`. Throws std::runtime_error with the
+    // client's text on a network failure, a time-out, a status from 400 to 599, or a body
+    // announced longer than `max_bytes`; nothing reaches the sink for an error status.
+    virtual void get(const std::string& url, std::uint64_t max_bytes, BodySink& sink) = 0;
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // Throws std::runtime_error with the client's text when no session can be set up.
+    virtual std::unique_ptr<HttpSession> open_session() = 0;
+};
+
+}  // namespace noravel

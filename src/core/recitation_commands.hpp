@@ -1,0 +1,16 @@
+// The page's recitation file commands, over the recitation store.
+#pragma once
+
+#include "core/commands.hpp"
+#include "core/strict_json.hpp"
+
+namespace noravel {
+
+CommandOutcome delete_recitation_files_command(CommandContext& ctx, const StrictArgs& args);
+CommandOutcome recitation_paths_command(CommandContext& ctx, const StrictArgs& args);
+
+// Decodes the arguments (throwing ArgumentError) and runs the download on a thread of its
+// own, which answers through `reply` when the download ends.
+void start_recitation_download(CommandContext& ctx, const StrictArgs& args, CommandReply reply);
+
+}  // namespace noravel

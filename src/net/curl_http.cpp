@@ -1,0 +1,109 @@
+#include "net/curl_http.hpp"
+
+#include <curl/curl.h>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace noravel {
+
+namespace {
+
+constexpr const char* kUserAgent = "Noravel";
+constexpr long kMaxRedirects = 5;
+
+void init_once() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("curl_global_init failed");
+    });
+}
+
+// One transfer's state as the write callback sees it.
+struct Transfer {
+    BodySink* sink;
+    curl_off_t max_bytes;
+    curl_off_t received = 0;
+    std::exception_ptr error;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    transfer->received += static_cast<curl_off_t>(bytes);
+    try {
+        if (transfer->received > transfer->max_bytes) {
+            throw std::runtime_error("file larger than " + std::to_string(transfer->max_bytes) + " bytes refused");
+        }
+        transfer->sink->write(data, bytes);
+    } catch (...) {
+        // Exceptions must not cross libcurl; returning short aborts the transfer.
+        transfer->error = std::current_exception();
+        return 0;
+    }
+    return bytes;
+}
+
+class CurlSession final : public HttpSession {
+public:
+    explicit CurlSession(const CurlOptions& options) : easy_(curl_easy_init(), curl_easy_cleanup) {
+        if (!easy_) throw std::runtime_error("cannot create an HTTP connection");
+        set(CURLOPT_ERRORBUFFER, error_text_);
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_USERAGENT, kUserAgent);
+        set(CURLOPT_TIMEOUT, options.timeout_seconds);
+        set(CURLOPT_FAILONERROR, 1L);
+        set(CURLOPT_PROTOCOLS_STR, options.allow_plain_http ? "http,https" : "https");
+        set(CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_MAXREDIRS, kMaxRedirects);
+        set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        set(CURLOPT_SSL_VERIFYPEER, 1L);
+        set(CURLOPT_SSL_VERIFYHOST, 2L);
+        if (options.ca_file) {
+            set(CURLOPT_CAINFO, options.ca_file->c_str());
+            set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        }
+        set(CURLOPT_WRITEFUNCTION, on_body);
+    }
+    void get(const std::string& url, std::uint64_t max_bytes, BodySink& sink) override {
+        Transfer transfer{&sink, static_cast<curl_off_t>(max_bytes), 0, nullptr};
+        set(CURLOPT_URL, url.c_str());
+        set(CURLOPT_HTTPGET, 1L);
+        set(CURLOPT_WRITEDATA, &transfer);
+        // Refuses an announced length at once; the write callback catches the rest.
+        set(CURLOPT_MAXFILESIZE_LARGE, transfer.max_bytes);
+        error_text_[0] = '\0';
+        const CURLcode code = curl_easy_perform(easy_.get());
+        if (transfer.error) std::rethrow_exception(transfer.error);
+        if (code != CURLE_OK) throw std::runtime_error(error_text_[0] ? error_text_ : curl_easy_strerror(code));
+    }
+
+private:
+    template <class Value>
+    void set(CURLoption option, Value value) {
+        const CURLcode code = curl_easy_setopt(easy_.get(), option, value);
+        if (code != CURLE_OK) throw std::runtime_error(curl_easy_strerror(code));
+    }
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy_;
+    char error_text_[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace
+
+CurlOptions options_for(const RecitationServer& server) {
+    CurlOptions options;
+    options.allow_plain_http = server.plain_http;
+    return options;
+}
+
+CurlHttpClient::CurlHttpClient(CurlOptions options) : options_(std::move(options)) {}
+
+std::unique_ptr<HttpSession> CurlHttpClient::open_session() {
+    init_once();
+    return std::make_unique<CurlSession>(options_);
+}
+
+}  // namespace noravel

@@ -1,0 +1,36 @@
+// libcurl behind the core's HttpClient: certificates and host names verified, redirects
+// followed to HTTPS only, user agent "Noravel", one whole-request time-out.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/http.hpp"
+#include "core/recitation_store.hpp"
+
+namespace noravel {
+
+struct CurlOptions {
+    // Also allow plain http:// for the first request (a local test server); redirects
+    // stay HTTPS-only whatever this says.
+    bool allow_plain_http = false;
+    // Trust only the certificates in this file instead of the system's (tests).
+    std::optional<std::string> ca_file;
+    // Covers connecting, the response and reading the whole body.
+    long timeout_seconds = 60;
+};
+
+// Plain http only for a server configured with it (a local test server), never by default.
+CurlOptions options_for(const RecitationServer& server);
+
+class CurlHttpClient final : public HttpClient {
+public:
+    explicit CurlHttpClient(CurlOptions options = {});
+    // Each session owns one easy handle, so its requests share one connection.
+    std::unique_ptr<HttpSession> open_session() override;
+
+private:
+    CurlOptions options_;
+};
+
+}  // namespace noravel

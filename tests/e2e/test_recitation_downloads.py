@@ -1,0 +1,86 @@
+"""Recitation downloads through the real bridge from a server on loopback: the answer comes
+later from the download thread, progress reaches the page, the files land in the data folder."""
+import http.server
+import threading
+
+import pytest
+
+
+class AyahServer:
+    """Answers /data/<folder>/<file> with a few bytes naming the path; counts the requests."""
+
+    MAX_REQUESTS = 200
+
+    def __init__(self):
+        self.paths: list[str] = []
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                owner.paths.append(self.path)
+                body = b"ID3 " + self.path.encode()
+                self.send_response(200 if self.path.startswith("/data/") else 404)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.timeout = 0.2
+        self.stopping = False
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        for _ in range(self.MAX_REQUESTS * 10):
+            if self.stopping or len(self.paths) >= self.MAX_REQUESTS:
+                break
+            self.server.handle_request()
+
+    @property
+    def origin(self) -> str:
+        return f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join()
+        self.server.server_close()
+
+
+@pytest.fixture
+def ayah_server(app_env):
+    server = AyahServer()
+    app_env["NORAVEL_RECITATION_SERVER"] = server.origin
+    yield server
+    server.stop()
+
+
+def test_a_surah_downloads_with_progress_and_is_found_on_disk(launch, ayah_server, app_data):
+    app = launch("--hidden")
+    app.execute("window.__progress = [];"
+                "window.__NORAVEL__.listen('recitation-progress', p => window.__progress.push(p));"
+                "window.__NORAVEL__.ready();")
+    files = ["108001.mp3", "108002.mp3", "108003.mp3"]
+    args = {"key": "r1:108", "reciter": "r1", "folder": "Reciter_64kbps", "files": files}
+    assert app.invoke("download_recitation", args) == ("ok", True)
+    assert ayah_server.paths == [f"/data/Reciter_64kbps/{f}" for f in files]
+    folder = app_data / "recitations" / "r1"
+    assert sorted(p.name for p in folder.iterdir()) == files
+    assert (folder / "108002.mp3").read_bytes() == b"ID3 /data/Reciter_64kbps/108002.mp3"
+    assert app.execute("return window.__progress") == [
+        {"key": "r1:108", "done": n, "total": 3} for n in (1, 2, 3)]
+
+    status, paths = app.invoke("recitation_paths", {"reciter": "r1", "files": files + ["108004.mp3"]})
+    assert status == "ok" and paths == [str(folder / f) for f in files] + [None]
+    # The page's media policy names the configured server.
+    csp = app.execute_async("const done = arguments[0];"
+                            "fetch('noravel://app/index.html').then(r => done(r.headers.get('content-security-policy')));")
+    assert f"media-src 'self' blob: noravel-file: {ayah_server.origin};" in csp
+
+    assert app.invoke("delete_recitation_files", {"reciter": "r1", "files": files[:2]}) == ("ok", None)
+    assert sorted(p.name for p in folder.iterdir()) == files[2:]
+    assert app.invoke("download_recitation", {**args, "reciter": ".."}) == ("error", "invalid reciter")

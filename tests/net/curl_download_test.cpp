@@ -1,0 +1,217 @@
+// Downloads through the libcurl client from servers started on loopback by each test:
+// one connection per download, the user agent, error statuses, size limits, redirects
+// and certificate checks.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "loopback_server.hpp"
+#include "net/curl_http.hpp"
+#include "recitation_fixture.hpp"
+
+extern char** environ;
+
+namespace noravel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string body_for(const std::string& path) { return "ID3 " + path; }
+
+
+struct LocalDownload : ::testing::Test {
+    // Each test sets `handler` before the first request; unset paths get body_for(path).
+    std::function<Reply(const Request&)> handler = [](const Request& r) { return Reply{200, body_for(r.path)}; };
+    LoopbackServer server{[this](const Request& r) { return handler(r); }};
+    CurlHttpClient http{options_for(*parse_recitation_server(server.origin()))};
+    RecitationFixture fx{http, *parse_recitation_server(server.origin())};
+};
+
+TEST_F(LocalDownload, OneConnectionCarriesTheWholeSurah) {
+    const auto outcome = fx.download(download_args(ayahs(10)));
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.value, true);
+    EXPECT_EQ(server.connections(), 1);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 10u);
+    for (int n = 1; n <= 10; ++n) {
+        const auto& request = requests[static_cast<std::size_t>(n - 1)];
+        EXPECT_EQ(request.path, "/data/Qari_64kbps/" + ayah(n));
+        EXPECT_EQ(request.user_agent, "Noravel");
+        EXPECT_EQ(read_file(fx.folder() / ayah(n)), body_for(request.path));
+    }
+    EXPECT_EQ(fx.listing(), ayahs(10));
+    EXPECT_EQ(fx.host.journal.entries(), progress_events(10, 10));
+}
+
+TEST_F(LocalDownload, FilesOnDiskAreNotRequested) {
+    for (const auto& name : ayahs(3)) fx.put(name, "old");
+    EXPECT_EQ(fx.download(download_args(ayahs(3))).value, true);
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(fx.host.journal.entries(), progress_events(3, 3));
+}
+
+TEST_F(LocalDownload, CancelWhileTheThirdOfTenIsInFlight) {
+    handler = [this](const Request& r) {
+        if (r.path.ends_with(ayah(3))) fx.host.call("cancel_recitation_download", R"({"key":"qari:2"})");
+        return Reply{200, body_for(r.path)};
+    };
+    const auto outcome = fx.download(download_args(ayahs(10)));
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.value, false);
+    EXPECT_EQ(fx.listing(), ayahs(3));
+    EXPECT_EQ(fx.host.journal.entries(), progress_events(3, 10));
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST_F(LocalDownload, AnErrorStatusOnTheFifthFileEndsTheDownload) {
+    for (const int status : {404, 500}) {
+        RecitationFixture run{http, *parse_recitation_server(server.origin())};
+        handler = [status](const Request& r) {
+            if (r.path.ends_with(ayah(5))) return Reply{status, "<html>error page</html>"};
+            return Reply{200, body_for(r.path)};
+        };
+        const auto outcome = run.download(download_args(ayahs(8)));
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.error, "The requested URL returned error: " + std::to_string(status));
+        EXPECT_EQ(run.listing(), ayahs(4)) << "no fifth file, not even a .part";
+        EXPECT_EQ(run.host.journal.entries(), progress_events(4, 8));
+    }
+}
+
+TEST_F(LocalDownload, AnnouncedBodiesOverFiftyMegabytesAreRefusedUnread) {
+    handler = [](const Request&) {
+        Reply reply{200, "ID3"};
+        reply.content_length = std::to_string(kMaxAyahFileBytes + 1);
+        return reply;
+    };
+    const auto outcome = fx.download(download_args(ayahs(1)));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, "Maximum file size exceeded");
+    EXPECT_TRUE(fx.listing().empty());
+}
+
+TEST_F(LocalDownload, UnannouncedBodiesAreCutAtTheLimit) {
+    fx.deps.max_file_bytes = 5000;
+    handler = [](const Request& r) {
+        const bool big = r.path.ends_with(ayah(2));
+        Reply reply{200, std::string(big ? 5001 : 5000, 'a')};
+        reply.chunked = true;
+        return reply;
+    };
+    const auto outcome = fx.download(download_args(ayahs(2)));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, "file larger than 5000 bytes refused");
+    EXPECT_EQ(fx.listing(), ayahs(1));
+    EXPECT_EQ(fs::file_size(fx.folder() / ayah(1)), 5000u);
+}
+
+TEST_F(LocalDownload, AConnectionLostMidFileLeavesNothingUnderTheFinalName) {
+    handler = [](const Request& r) {
+        Reply reply{200, std::string(5000, 'a')};
+        if (r.path.ends_with(ayah(2))) reply.content_length = "10000";  // half sent, then the connection closes
+        return reply;
+    };
+    const auto outcome = fx.download(download_args(ayahs(3)));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, "transfer closed with 5000 bytes remaining to read");
+    EXPECT_EQ(fx.listing(), ayahs(1));
+    EXPECT_EQ(fx.host.journal.entries(), progress_events(1, 3));
+}
+
+TEST_F(LocalDownload, RedirectsToPlainHttpAreNotFollowed) {
+    handler = [this](const Request& r) {
+        if (r.path.starts_with("/moved")) return Reply{200, "from elsewhere"};
+        return Reply{302, "", {{"Location", server.origin() + "/moved" + r.path}}};
+    };
+    const auto outcome = fx.download(download_args(ayahs(1)));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, "Protocol \"http\" not supported or disabled in libcurl");
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(fx.listing().empty());
+}
+
+TEST(CurlClient, TheDefaultServerSettingNeverAllowsPlainHttp) {
+    LoopbackServer server([](const Request& r) { return Reply{200, body_for(r.path)}; });
+    CurlHttpClient http(options_for(*parse_recitation_server(kDefaultRecitationServer)));
+    RecitationFixture fx{http, *parse_recitation_server(server.origin())};
+    const auto outcome = fx.download(download_args(ayahs(1)));
+    EXPECT_EQ(outcome.error, "Protocol \"http\" not supported or disabled in libcurl");
+    EXPECT_EQ(server.connections(), 0);
+}
+
+// A self-signed certificate for "localhost" and an HTTPS server using it.
+class TlsServer {
+public:
+    explicit TlsServer(const fs::path& dir) : cert_(dir / "cert.pem") {
+        const fs::path key = dir / "key.pem";
+        const std::string make_cert =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost "
+            "-addext subjectAltName=DNS:localhost -keyout '" + key.string() + "' -out '" + cert_.string() +
+            "' >/dev/null 2>&1";
+        if (std::system(make_cert.c_str()) != 0) throw std::runtime_error("openssl failed");
+        int out[2];
+        if (pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string script = std::string(NORAVEL_NET_TEST_DIR) + "/tls_server.py";
+        const std::string cert = cert_.string(), key_text = key.string();
+        const char* argv[] = {"python3", script.c_str(), cert.c_str(), key_text.c_str(), nullptr};
+        const int spawned = posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (spawned != 0) throw std::runtime_error("cannot start python3");
+        FILE* from_server = fdopen(out[0], "r");
+        if (!from_server || std::fscanf(from_server, "%d", &port_) != 1) port_ = 0;
+        if (from_server) std::fclose(from_server);
+    }
+    ~TlsServer() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+    int port() const { return port_; }
+    std::string cert() const { return cert_.string(); }
+
+private:
+    fs::path cert_;
+    pid_t pid_ = 0;
+    int port_ = 0;
+};
+
+TEST(CurlClient, CertificatesAndHostNamesAreVerified) {
+    TempResources dir{};
+    TlsServer tls(dir.root());
+    ASSERT_NE(tls.port(), 0);
+    const std::string localhost = "https://localhost:" + std::to_string(tls.port());
+    const std::string by_address = "https://127.0.0.1:" + std::to_string(tls.port());
+    struct Case {
+        const char* name;
+        std::string origin;
+        bool with_ca;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"unknown_issuer", localhost, false, false},
+                          Case{"trusted_issuer", localhost, true, true},
+                          Case{"name_mismatch", by_address, true, false}}) {
+        CurlOptions options;
+        if (c.with_ca) options.ca_file = tls.cert();
+        CurlHttpClient http(options);
+        RecitationFixture fx{http, *parse_recitation_server(c.origin)};
+        const auto outcome = fx.download(download_args(ayahs(1)));
+        EXPECT_EQ(outcome.ok, c.accepted) << c.name << ": " << outcome.error;
+        EXPECT_EQ(fx.listing().size(), c.accepted ? 1u : 0u) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(read_file(fx.folder() / ayah(1)), "ID3 /data/Qari_64kbps/" + ayah(1));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace noravel::test
