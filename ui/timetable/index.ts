@@ -1,5 +1,15 @@
 // Public face of the day timetable and its Arabic formatting.
-export { addCivilDays, civilWeekday, sameCivilDate, zoneOffsetMs, zonedCivilDate, zonedParts } from "./zone";
+export {
+  addCivilDays,
+  civilWeekday,
+  hasTimeZone,
+  loadMoreTimeZones,
+  sameCivilDate,
+  whenTimeZoneLoaded,
+  zoneOffsetMs,
+  zonedCivilDate,
+  zonedParts,
+} from "./zone";
 export type { ZonedParts } from "./zone";
 
 export { buildTimeline, computeDayTimes, hijriDateFor, isRamadan, prayerStatus } from "./timetable";
