@@ -2,6 +2,7 @@ import { execFileSync } from "node:child_process";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
+import { resolveMethodId } from "../engine";
 import { gazetteerIfLoaded, loadGazetteer, MAX_RESULTS, nearestPlace, needsGazetteer, searchPlaces, type Gazetteer } from "./gazetteer";
 
 let gazetteer: Gazetteer;
@@ -64,6 +65,14 @@ describe("searching the catalogue and the gazetteer", () => {
     expect(needsGazetteer("")).toBe(false);
     expect(needsGazetteer("مكة")).toBe(true);
     expect(needsGazetteer("a")).toBe(false);
+  });
+
+  it.each([
+    ["Leeds", "mwl"],
+    ["Bandar Seri Begawan", "singapore"],
+    ["Tokyo", "umm_al_qura"], // a country without a method of its own keeps the general default
+  ])("gives %s the automatic method of its country (%s)", (query, method) => {
+    expect(resolveMethodId({ method: "auto" }, searchPlaces(query, gazetteer)[0].city.country)).toBe(method);
   });
 
   it("finds the nearest place of a point", () => {
