@@ -55,6 +55,16 @@ describe("searching the catalogue and the gazetteer", () => {
     );
   });
 
+  it("answers a query typed letter by letter as it answers it typed at once", () => {
+    for (const word of ["Springfield", "سبرينغفيلد", "san j"]) {
+      let typed: string[] = [];
+      for (let n = 1; n <= word.length; n++) typed = rows(word.slice(0, n));
+      rows("zz");
+      expect(typed).toEqual(rows(word));
+      expect(typed.length).toBeGreaterThan(1);
+    }
+  });
+
   it("shows at most fifty rows for a query, the whole catalogue for none, nothing for a misspelling", () => {
     expect(searchPlaces("a", gazetteer)).toHaveLength(MAX_RESULTS);
     expect(searchPlaces("  ", gazetteer)).toHaveLength(163);

@@ -28,6 +28,8 @@ export interface Gazetteer {
   readonly places: readonly IndexedPlace[];
   readonly zones: readonly string[];
   readonly countryName: (code: string) => string;
+  /** The last query and every place it matched: a longer query only looks among those. */
+  last: { q: string; matches: readonly IndexedPlace[] } | null;
 }
 
 let loaded: Gazetteer | null = null;
@@ -72,7 +74,7 @@ function indexGazetteer(data: typeof import("./gazetteerData")): Gazetteer {
     area: areaOf(place.country, place.region),
   }));
   const zones = [...new Set([...data.GAZETTEER_ZONES, ...CITIES.map((c) => c.timeZone)])].sort();
-  return { places, zones, countryName };
+  return { places, zones, countryName, last: null };
 }
 
 /** The stored shape of a gazetteer place. */
@@ -103,11 +105,18 @@ function matchQuality(entry: IndexedPlace, q: string): number {
 export function searchGazetteer(gazetteer: Gazetteer, query: string, limit = MAX_RESULTS): PlaceRow[] {
   const q = normalizeArabic(query);
   if (q === "" || limit <= 0) return [];
+  // typing on narrows the last answer: whatever contains the longer text contains the shorter
+  const last = gazetteer.last;
+  const candidates = last && q.includes(last.q) ? last.matches : gazetteer.places;
   const byQuality: IndexedPlace[][] = [[], [], [], [], []];
-  for (const entry of gazetteer.places) {
+  const matches: IndexedPlace[] = [];
+  for (const entry of candidates) {
     const quality = matchQuality(entry, q);
-    if (quality >= 0 && byQuality[quality].length < limit) byQuality[quality].push(entry);
+    if (quality < 0) continue;
+    matches.push(entry);
+    if (byQuality[quality].length < limit) byQuality[quality].push(entry);
   }
+  gazetteer.last = { q, matches };
   return byQuality
     .flat()
     .slice(0, limit)
