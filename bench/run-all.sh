@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "=== engine: day timetables per second"
 (cd ui && npx vite-node ../bench/engine.bench.ts)
+echo "=== city search over the world gazetteer (Node, then Chromium)"
+(cd ui && npx vite-node ../bench/gazetteer.bench.ts && node ../bench/gazetteer-chromium.mjs)
 echo "=== start-up, idle memory and idle CPU"
 bash bench/startup.sh build/bin/noravel
 echo "=== adhan playback"

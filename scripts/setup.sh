@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
-  libdbusmenu-glib-dev libnotify-dev librsvg2-bin
+  libdbusmenu-glib-dev libnotify-dev librsvg2-bin iso-codes
   libgtest-dev libgmock-dev
   xvfb xauth dbus dbus-x11 x11-utils imagemagick
   xdotool wmctrl openbox smem

@@ -5,6 +5,8 @@ import { listenAdhkarLinks } from "../adhkar";
 import { listenAdhanEvents, startScheduleSync, startTrayTooltip } from "../alerts";
 import { ensureNotificationPermission, markPageReady, startPageLog, warnFailure } from "../bridge";
 import { startRecitationPlayer } from "../recitation";
+import { settingsStore } from "../state";
+import { whenTimeZoneLoaded } from "../timetable";
 import { AppShell } from "./AppShell";
 import { loadFonts } from "./fonts";
 
@@ -17,6 +19,13 @@ export function bootstrapUi(): void {
   // First, so that whatever fails during start-up reaches the host's log.
   startPageLog();
   void loadFonts();
+  // A place beyond the catalogue's zones needs its zone's rules before any time is computed.
+  const zone = whenTimeZoneLoaded(settingsStore.get().location?.timeZone);
+  if (zone) void zone.catch(warnFailure("loading time zones")).finally(start);
+  else start();
+}
+
+function start(): void {
   try {
     startScheduleSync();
   } catch (error) {

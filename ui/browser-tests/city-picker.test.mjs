@@ -38,8 +38,9 @@ describe("city picker", () => {
       assert.deepEqual(await page.locator(".city-row .city-name").allInnerTexts(), ["جاكرتا"]);
       assert.equal(await page.locator(".city-row .small").innerText(), "إندونيسيا");
       await field.fill("qqqzzz");
+      // the world's towns are searched too before the picker says nothing matches
+      await page.locator(".empty", { hasText: "لا توجد نتائج" }).waitFor();
       assert.equal(await page.locator(".city-row").count(), 0);
-      assert.equal(await page.locator(".empty").innerText(), "لا توجد نتائج");
       await field.fill("");
       assert.equal(await page.locator(".city-row").count(), all);
     });
@@ -103,5 +104,113 @@ describe("city picker", () => {
         assert.equal(await page.locator(".time-row.current").count(), 0);
       },
     );
+  });
+});
+
+// Requests for the gazetteer's chunk and for the extra time zones' chunk.
+const GAZETTEER = /gazetteerData-[^/]*\.js$/;
+const MORE_ZONES = /tzdata-extra-[^/]*\.js$/;
+
+/** Reloads the page with a stand-in host that records the schedules it is sent; returns the request log. */
+async function reloadWithHost(page) {
+  await page.addInitScript(() => {
+    window.__schedules = [];
+    window.__NORAVEL__ = {
+      invoke: async (command, args) => {
+        if (command === "set_schedule") window.__schedules.push(args.alarms);
+        return command === "set_schedule" ? args.alarms.length : null;
+      },
+      plugin: async () => null,
+      listen: () => () => {},
+      ready: () => {},
+    };
+  });
+  const requests = [];
+  page.on("request", (r) => requests.push(new URL(r.url()).pathname));
+  await page.reload();
+  await page.locator(".shell").waitFor();
+  return requests;
+}
+
+describe("towns beyond the catalogue", () => {
+  it("loads the gazetteer only when a query needs it, and stores a town like a catalogue city", async () => {
+    await withApp(site, {}, async (page) => {
+      const requests = await reloadWithHost(page);
+      await page.locator(".main-screen").waitFor();
+      await openPicker(page);
+      assert.equal(await page.locator(".city-row").count(), 163);
+      assert.deepEqual(requests.filter((p) => GAZETTEER.test(p) || MORE_ZONES.test(p)), []);
+      await page.getByPlaceholder(PLACEHOLDER).fill("Leeds");
+      const leeds = page.locator('.city-row[data-city="gn-2644688"]');
+      await leeds.waitFor();
+      assert.equal(await leeds.locator(".city-name").innerText(), "ليدز");
+      assert.equal(await leeds.locator(".small").innerText(), "England، المملكة المتحدة");
+      assert.equal(requests.filter((p) => GAZETTEER.test(p)).length, 1);
+      await leeds.click();
+      assert.deepEqual((await storedSettings(page)).location, {
+        cityId: "gn-2644688",
+        name: "ليدز",
+        latitude: 53.7965,
+        longitude: -1.5478,
+        country: "GB",
+        timeZone: "Europe/London",
+      });
+      assert.equal(await page.locator(".chip").innerText(), "ليدز");
+    });
+  });
+
+  it("keeps a far town after a restart: its zone's rules load first, its times drive the alarms", async () => {
+    const time = Date.parse("2024-03-11T00:30:00Z");
+    await withApp(site, { time, timezoneId: "America/New_York", settings: { clock: "24h", numerals: "latn" } }, async (page) => {
+      await openPicker(page);
+      await page.getByPlaceholder(PLACEHOLDER).fill("Tokyo");
+      await page.locator('.city-row[data-city="gn-1850147"]').click();
+      const requests = await reloadWithHost(page);
+      assert.equal((await storedSettings(page)).location.timeZone, "Asia/Tokyo");
+      assert.equal(await page.locator(".chip").innerText(), "توكيو");
+      // Tokyo (139.7° E) keeps UTC+9: solar noon is near 11:40 on its clock
+      const dhuhr = await page.locator('.time-row[data-event="dhuhr"] .time').innerText();
+      assert.ok(Math.abs(minutesOf(dhuhr) - (11 * 60 + 40)) < 15, dhuhr);
+      assert.equal(requests.filter((p) => MORE_ZONES.test(p)).length, 1);
+      assert.deepEqual(requests.filter((p) => GAZETTEER.test(p)), []);
+      await page.waitForFunction(() => window.__schedules.length > 0);
+      const alarms = await page.evaluate(() => window.__schedules.at(-1));
+      const adhan = alarms.find((a) => a.event === "dhuhr");
+      assert.ok(adhan, JSON.stringify(alarms.slice(0, 3)));
+      const utc = new Date(adhan.triggerAt);
+      assert.ok(Math.abs(utc.getUTCHours() * 60 + utc.getUTCMinutes() - (2 * 60 + 40)) < 15, utc.toISOString());
+    });
+  });
+
+  it("saves a place of one's own only when its fields are valid, with the nearest town's zone", async () => {
+    await withApp(site, {}, async (page) => {
+      await openPicker(page);
+      await page.getByRole("button", { name: "مكان غير موجود؟ أدخل إحداثياته" }).click();
+      const form = page.locator(".own-place");
+      await form.locator('input[name="name"]').fill("بيتنا");
+      await form.locator('input[name="latitude"]').fill("91");
+      await form.locator('input[name="longitude"]').fill("abc");
+      await form.getByRole("button", { name: "حفظ المكان" }).click();
+      assert.deepEqual(await form.locator(".own-error").allInnerTexts(), [
+        "خط العرض بين −90 و90 درجة.",
+        "خط الطول رقم بالدرجات، مثل -1.25.",
+        "اختر منطقة زمنية من القائمة.",
+      ]);
+      assert.equal((await storedSettings(page))?.location ?? null, null);
+      await form.locator('input[name="latitude"]').fill("51.8");
+      await form.locator('input[name="longitude"]').fill("−1.25");
+      await page.waitForFunction(() => document.querySelector('.own-place select[name="timeZone"]').value === "Europe/London");
+      assert.equal(await form.locator(".own-error").count(), 0);
+      await form.getByRole("button", { name: "حفظ المكان" }).click();
+      assert.deepEqual((await storedSettings(page)).location, {
+        cityId: "own",
+        name: "بيتنا",
+        latitude: 51.8,
+        longitude: -1.25,
+        country: "GB",
+        timeZone: "Europe/London",
+      });
+      assert.equal(await page.locator(".chip").innerText(), "بيتنا");
+    });
   });
 });

@@ -1,19 +1,29 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { COUNTRY_NAMES, type City } from "./catalogue";
-import { searchCities } from "./search";
+import { warnFailure } from "../bridge";
 import { locationFromCity, settingsStore, useStore } from "../state";
 import { Icon, Page, type Nav } from "../widgets";
+import type { City } from "./catalogue";
+import { gazetteerIfLoaded, loadGazetteer, needsGazetteer, searchPlaces, type Gazetteer } from "./gazetteer";
+import { OwnPlaceForm } from "./OwnPlaceForm";
 import "./places.css";
 
 export function CityPicker({ nav }: { nav: Nav }) {
   const { location } = useStore(settingsStore);
   const [query, setQuery] = useState("");
+  const [gazetteer, setGazetteer] = useState<Gazetteer | null>(gazetteerIfLoaded);
+  const [ownPlace, setOwnPlace] = useState(false);
   const field = useRef<HTMLInputElement>(null);
-  const results = useMemo(() => searchCities(query), [query]);
+  const results = useMemo(() => searchPlaces(query, gazetteer), [query, gazetteer]);
+  const wantsGazetteer = !gazetteer && needsGazetteer(query);
 
   useEffect(() => {
     field.current?.focus();
   }, []);
+
+  // The world's towns load on the first query the catalogue cannot fill, never before.
+  useEffect(() => {
+    if (wantsGazetteer) loadGazetteer().then(setGazetteer, warnFailure("loading the gazetteer"));
+  }, [wantsGazetteer]);
 
   const choose = (city: City) => {
     settingsStore.set({ location: locationFromCity(city) });
@@ -33,11 +43,18 @@ export function CityPicker({ nav }: { nav: Nav }) {
           onChange={(e) => setQuery(e.target.value)}
         />
       </div>
+      {ownPlace ? (
+        <OwnPlaceForm onSave={choose} onCancel={() => setOwnPlace(false)} />
+      ) : (
+        <button type="button" className="btn secondary own-place-open" onClick={() => setOwnPlace(true)}>
+          مكان غير موجود؟ أدخل إحداثياته
+        </button>
+      )}
       {results.length === 0 ? (
-        <div className="empty">لا توجد نتائج</div>
+        <div className="empty">{wantsGazetteer ? "جارٍ البحث…" : "لا توجد نتائج"}</div>
       ) : (
         <div className="section" role="list">
-          {results.map((city) => {
+          {results.map(({ city, detail }) => {
             const chosen = location?.cityId === city.id;
             return (
               <button
@@ -51,7 +68,7 @@ export function CityPicker({ nav }: { nav: Nav }) {
               >
                 <span className="row-label">
                   <span className="city-name">{city.name}</span>
-                  <span className="small">{COUNTRY_NAMES[city.country] ?? city.country}</span>
+                  <span className="small">{detail}</span>
                 </span>
                 {chosen && <Icon name="check" size={20} />}
               </button>

@@ -74,12 +74,23 @@ export const COUNTRY_NAMES_EN = noPrototype<string>(searchNames.countries);
 /** Other spellings of a city's name that search also matches (from GeoNames), by city id. */
 export const CITY_ALTERNATE_NAMES = noPrototype<readonly string[]>(searchNames.cities);
 
-/** Credit for the coordinates, for the credits page (data/cities/ATTRIBUTION.txt in full). */
+/**
+ * Credit for the coordinates and the world's towns, for the credits page
+ * (data/cities/ATTRIBUTION.txt and data/gazetteer/ATTRIBUTION.txt in full).
+ */
 export const CITY_DATA_CREDIT = Object.freeze({
   name: "GeoNames",
-  role: "إحداثيات المدن",
-  detail: "إحداثيات المدن مأخوذة من قاعدة بيانات GeoNames (ملف cities500) ومقرّبة إلى أربعة منازل عشرية.",
+  role: "إحداثيات المدن وبلدات العالم",
+  detail:
+    "إحداثيات المدن، وأسماء بلدات العالم وإحداثياتها ومناطقها الزمنية، مأخوذة من قاعدة بيانات GeoNames (ملف cities500) ومقرّبة إلى أربعة منازل عشرية.",
   license: "CC BY 4.0",
   licenseUrl: "https://creativecommons.org/licenses/by/4.0/",
   sourceUrl: "https://www.geonames.org/",
+});
+
+/** Credit for the country and region names of the world's towns. */
+export const COUNTRY_NAMES_CREDIT = Object.freeze({
+  name: "iso-codes (Debian)",
+  role: "أسماء الدول والمناطق",
+  license: "LGPL-2.1-or-later",
 });

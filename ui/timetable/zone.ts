@@ -8,9 +8,11 @@ import tzdata from "./tzdata.json";
 import { MS_PER_DAY, civilFromDays, weekdayFromDays, type CivilDate } from "../dates";
 import type { Instant } from "../engine";
 
-// Only the catalogue's zones are bundled (scripts/gen-tzdata.mjs); any other name falls
-// back to the machine's zone like an unknown one.
-(ZoneRulesProvider as unknown as { loadTzdbData(data: unknown): void }).loadTzdbData(tzdata);
+// The catalogue's zones load with the page (scripts/gen-tzdata.mjs); the gazetteer's other
+// zones only on demand (loadMoreTimeZones). A name not loaded falls back to the machine's
+// zone like an unknown one.
+const provider = ZoneRulesProvider as unknown as { loadTzdbData(data: unknown): void };
+provider.loadTzdbData(tzdata);
 
 /** The fields of an instant in a time zone. */
 export interface ZonedParts {
@@ -49,6 +51,43 @@ function rulesFor(timeZone: string | null | undefined): ZoneRules {
     zoneCache.set(timeZone, rules);
   }
   return rules ?? machineZoneRules();
+}
+
+let moreZones: Promise<void> | undefined;
+
+/** Loads the rules of every zone a gazetteer place can have (once; later calls share it). */
+export function loadMoreTimeZones(): Promise<void> {
+  moreZones ??= import("./tzdata-extra.json").then(
+    (data) => {
+      provider.loadTzdbData(data.default);
+      // names that were unknown before may resolve now
+      for (const [name, rules] of zoneCache) if (rules === null) zoneCache.delete(name);
+    },
+    (error: unknown) => {
+      moreZones = undefined;
+      throw error;
+    },
+  );
+  return moreZones;
+}
+
+/** Whether the rules of a zone are loaded. */
+export function hasTimeZone(timeZone: string): boolean {
+  try {
+    ZoneId.of(timeZone);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Resolves once a zone's rules are loaded: null at once when they already are (or when there
+ * is no zone), else a promise that loads the other zones.
+ */
+export function whenTimeZoneLoaded(timeZone: string | null | undefined): Promise<void> | null {
+  if (!timeZone || hasTimeZone(timeZone)) return null;
+  return loadMoreTimeZones();
 }
 
 /** The zone's offset from UTC at an instant, in milliseconds. */
