@@ -15,7 +15,7 @@ run_suite() {
 
 run_suite "host unit tests" bash -c 'cd build && ctest --output-on-failure -j2'
 run_suite "page unit tests" bash -c 'cd ui && npx vitest run'
-run_suite "page lint" bash -c 'cd ui && npm run --silent lint'
+run_suite "page lint" bash -c 'cd ui && npm run --silent lint && npm run --silent format:check'
 if compgen -G "ui/browser-tests/*.test.mjs" >/dev/null; then
   run_suite "page in Chromium" bash -c 'cd ui && npm run --silent test:browser'
 fi

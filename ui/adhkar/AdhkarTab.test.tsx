@@ -37,7 +37,9 @@ const press = (el: HTMLElement, key: string) =>
   act(() => void el.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true })));
 
 async function openCollection(title: string) {
-  const row = [...document.querySelectorAll<HTMLElement>(".adhkar-list button.row")].find((r) => r.textContent!.includes(title));
+  const row = [...document.querySelectorAll<HTMLElement>(".adhkar-list button.row")].find((r) =>
+    r.textContent!.includes(title),
+  );
   await click(row!);
   expect($(".page-head h1")!.textContent).toBe(title);
 }
@@ -54,7 +56,9 @@ describe("adhkar list", () => {
       "أذكار المساءمن بعد العصر إلى غروب الشمس١٦ ذكراً",
       "أذكار النومعند النوم٨ ذكراً",
     ]);
-    expect($(".adhkar-list .hint")!.textContent).toBe("النصوص من كتب السنة مع رقم الحديث تحت كل ذكر (المرجع: حصن المسلم ومصادره).");
+    expect($(".adhkar-list .hint")!.textContent).toBe(
+      "النصوص من كتب السنة مع رقم الحديث تحت كل ذكر (المرجع: حصن المسلم ومصادره).",
+    );
   });
 });
 
@@ -109,22 +113,27 @@ describe("progress", () => {
   it.each([
     ["arab", "١٣ / ١٣", "٠ / ١٣"],
     ["latn", "13 / 13", "0 / 13"],
-  ] as const)("all after-prayer entries finished fills the bar and closes (%s); a reset starts over", async (numerals, full, empty) => {
-    await act(() => settingsStore.set({ numerals }));
-    await openCollection("أذكار بعد الصلاة");
-    expect($(".adhkar-closing")).toBeNull();
-    for (const el of document.querySelectorAll<HTMLElement>(".zikr-card")) {
-      const count = Number(el.querySelector(".zikr-counter")!.textContent!.replace(/[٠-٩]/g, (d) => String(d.charCodeAt(0) - 0x660)));
-      await click(el, count);
-    }
-    expect($(".adhkar-count")!.textContent).toBe(full);
-    expect($(".adhkar-fill")!.style.width).toBe("100%");
-    expect($(".adhkar-closing")!.textContent).toBe("تقبّل الله منك ✓");
-    await click(headButton("البدء من جديد"));
-    expect($(".adhkar-count")!.textContent).toBe(empty);
-    expect($(".adhkar-fill")!.style.width).toBe("0%");
-    expect($(".adhkar-closing")).toBeNull();
-  });
+  ] as const)(
+    "all after-prayer entries finished fills the bar and closes (%s); a reset starts over",
+    async (numerals, full, empty) => {
+      await act(() => settingsStore.set({ numerals }));
+      await openCollection("أذكار بعد الصلاة");
+      expect($(".adhkar-closing")).toBeNull();
+      for (const el of document.querySelectorAll<HTMLElement>(".zikr-card")) {
+        const count = Number(
+          el.querySelector(".zikr-counter")!.textContent!.replace(/[٠-٩]/g, (d) => String(d.charCodeAt(0) - 0x660)),
+        );
+        await click(el, count);
+      }
+      expect($(".adhkar-count")!.textContent).toBe(full);
+      expect($(".adhkar-fill")!.style.width).toBe("100%");
+      expect($(".adhkar-closing")!.textContent).toBe("تقبّل الله منك ✓");
+      await click(headButton("البدء من جديد"));
+      expect($(".adhkar-count")!.textContent).toBe(empty);
+      expect($(".adhkar-fill")!.style.width).toBe("0%");
+      expect($(".adhkar-closing")).toBeNull();
+    },
+  );
 });
 
 describe("text size", () => {

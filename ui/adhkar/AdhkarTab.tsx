@@ -9,5 +9,11 @@ export function AdhkarTab() {
   const { open } = useStore(adhkarViewStore);
   const collection = open ? collectionById(open) : undefined;
   if (!collection) return <AdhkarListPage onOpen={(id) => adhkarViewStore.set({ open: id })} />;
-  return <AdhkarCollectionPage key={collection.id} collection={collection} onBack={() => adhkarViewStore.set({ open: null })} />;
+  return (
+    <AdhkarCollectionPage
+      key={collection.id}
+      collection={collection}
+      onBack={() => adhkarViewStore.set({ open: null })}
+    />
+  );
 }

@@ -51,9 +51,7 @@ export function ZikrCard({
       </p>
       <div className="zikr-foot">
         <span className="zikr-source">{toNumerals(zikr.source, numerals)}</span>
-        <span className="zikr-counter">
-          {done ? <Icon name="check" size={20} /> : toNumerals(remaining, numerals)}
-        </span>
+        <span className="zikr-counter">{done ? <Icon name="check" size={20} /> : toNumerals(remaining, numerals)}</span>
       </div>
     </div>
   );

@@ -5,25 +5,43 @@ import { describe, expect, it } from "vitest";
 import searchText from "@ghoran/text/json/quran-text-tanzil-simple-clean.json";
 import { ADHKAR_COLLECTIONS, QURAN_PASSAGES, collectionById } from "./collections";
 
-const SHARED = "sayyid-istighfar:1:سيد الاستغفار bismillah-la-yadurr:3 raditu:3 afini:3 afw-wa-afiya:1 alim-al-ghayb:1 ya-hayy:1 hasbiyallah:7 subhanallah-wabihamdih:100";
+const SHARED =
+  "sayyid-istighfar:1:سيد الاستغفار bismillah-la-yadurr:3 raditu:3 afini:3 afw-wa-afiya:1 alim-al-ghayb:1 ya-hayy:1 hasbiyallah:7 subhanallah-wabihamdih:100";
 const DAY = "kursi:1:آية الكرسي ikhlas:3 falaq:3 nas:3";
 const THRICE = "ثلاث مرات بعد الفجر والمغرب";
 
 // id, title, subtitle, then the entries as id:count[:note] in reading order.
 const EXPECTED: Array<[string, string, string, string]> = [
-  ["after-prayer", "أذكار بعد الصلاة", "بعد السلام من الصلاة المفروضة",
-    `istighfar-salam:1 la-mania:1 la-hawla:1 tasbih:33 tahmid:33 takbir:33 tamam-al-miah:1:تمام المائة kursi:1:آية الكرسي ikhlas:1:${THRICE} falaq:1:${THRICE} nas:1:${THRICE} yuhyi-wa-yumit:10:بعد الفجر والمغرب ilman-nafia:1:بعد الفجر`],
-  ["morning", "أذكار الصباح", "من بعد الفجر إلى طلوع الشمس",
-    `${DAY} asbahna:1 bika-asbahna:1 ${SHARED} adada-khalqih:3 tahlil-100:100:مائة مرة في اليوم`],
-  ["evening", "أذكار المساء", "من بعد العصر إلى غروب الشمس",
-    `${DAY} amsayna:1 bika-amsayna:1 ${SHARED} kalimat-tammat:3`],
-  ["sleep", "أذكار النوم", "عند النوم",
-    "kursi:1:آية الكرسي ikhlas:3:مع النفث في الكفين ومسح الجسد falaq:3 nas:3 bismika:1 tasbih:33 tahmid:33 takbir:34"],
+  [
+    "after-prayer",
+    "أذكار بعد الصلاة",
+    "بعد السلام من الصلاة المفروضة",
+    `istighfar-salam:1 la-mania:1 la-hawla:1 tasbih:33 tahmid:33 takbir:33 tamam-al-miah:1:تمام المائة kursi:1:آية الكرسي ikhlas:1:${THRICE} falaq:1:${THRICE} nas:1:${THRICE} yuhyi-wa-yumit:10:بعد الفجر والمغرب ilman-nafia:1:بعد الفجر`,
+  ],
+  [
+    "morning",
+    "أذكار الصباح",
+    "من بعد الفجر إلى طلوع الشمس",
+    `${DAY} asbahna:1 bika-asbahna:1 ${SHARED} adada-khalqih:3 tahlil-100:100:مائة مرة في اليوم`,
+  ],
+  [
+    "evening",
+    "أذكار المساء",
+    "من بعد العصر إلى غروب الشمس",
+    `${DAY} amsayna:1 bika-amsayna:1 ${SHARED} kalimat-tammat:3`,
+  ],
+  [
+    "sleep",
+    "أذكار النوم",
+    "عند النوم",
+    "kursi:1:آية الكرسي ikhlas:3:مع النفث في الكفين ومسح الجسد falaq:3 nas:3 bismika:1 tasbih:33 tahmid:33 takbir:34",
+  ],
 ];
 
 // Notes contain spaces, so entries are split where an id starts.
 const entries = (spec: string) => spec.split(/ (?=[a-z][a-z0-9-]*:\d)/);
-const describeEntry = (z: { id: string; count: number; note?: string }) => [z.id, z.count, z.note].filter((x) => x !== undefined).join(":");
+const describeEntry = (z: { id: string; count: number; note?: string }) =>
+  [z.id, z.count, z.note].filter((x) => x !== undefined).join(":");
 
 // Letters only: harakat, Quranic marks, superscript alef and tatweel removed; the alef forms
 // with hamza or madda and alef wasla written as bare alef, as in the search text.
@@ -41,9 +59,9 @@ const AYAH_SEPARATOR = " ۝ ";
 
 describe("adhkar collections", () => {
   it("hold the four collections with their ids, titles, subtitles, counts and notes in order", () => {
-    expect(
-      ADHKAR_COLLECTIONS.map((c) => [c.id, c.title, c.subtitle, c.items.map(describeEntry)]),
-    ).toEqual(EXPECTED.map(([id, title, subtitle, spec]) => [id, title, subtitle, entries(spec)]));
+    expect(ADHKAR_COLLECTIONS.map((c) => [c.id, c.title, c.subtitle, c.items.map(describeEntry)])).toEqual(
+      EXPECTED.map(([id, title, subtitle, spec]) => [id, title, subtitle, entries(spec)]),
+    );
   });
 
   it("give every entry a text and a reference in the form collection (number)", () => {
@@ -56,13 +74,18 @@ describe("adhkar collections", () => {
   });
 
   it("say a shared entry with the same text in every collection, and the opening formula alone as one text", () => {
-    const textsOf = (id: string) => new Set(ADHKAR_COLLECTIONS.flatMap((c) => c.items.filter((z) => z.id === id).map((z) => z.text)));
+    const textsOf = (id: string) =>
+      new Set(ADHKAR_COLLECTIONS.flatMap((c) => c.items.filter((z) => z.id === id).map((z) => z.text)));
     for (const id of ["kursi", "ikhlas", "falaq", "nas", "tasbih", "sayyid-istighfar", "hasbiyallah"]) {
       expect(textsOf(id).size, id).toBe(1);
     }
     const tahlil = collectionById("morning")!.items.find((z) => z.id === "tahlil-100")!.text;
     expect(collectionById("after-prayer")!.items.find((z) => z.id === "tamam-al-miah")!.text).toBe(tahlil);
-    expect(collectionById("after-prayer")!.items.find((z) => z.id === "la-mania")!.text.startsWith(tahlil)).toBe(true);
+    expect(
+      collectionById("after-prayer")!
+        .items.find((z) => z.id === "la-mania")!
+        .text.startsWith(tahlil),
+    ).toBe(true);
   });
 
   it("take every Quranic passage letter for letter from the shipped search text", () => {

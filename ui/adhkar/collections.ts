@@ -50,9 +50,7 @@ export const ADHKAR_COLLECTIONS: readonly AdhkarCollection[] = Object.freeze(
       id: c.id,
       title: c.title,
       subtitle: c.subtitle,
-      items: Object.freeze(
-        c.items.map(({ text, ...entry }) => Object.freeze({ ...entry, text: file.texts[text] })),
-      ),
+      items: Object.freeze(c.items.map(({ text, ...entry }) => Object.freeze({ ...entry, text: file.texts[text] }))),
     }),
   ),
 );

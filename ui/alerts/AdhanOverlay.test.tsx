@@ -23,7 +23,14 @@ import { AdhanOverlay, listenAdhanEvents } from "./AdhanOverlay";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-const alarm = { id: 1, triggerAt: 0, kind: "adhan", event: "asr", title: "حان الآن وقت صلاة العصر", body: "مكة المكرمة — ٣:٥٥ م" };
+const alarm = {
+  id: 1,
+  triggerAt: 0,
+  kind: "adhan",
+  event: "asr",
+  title: "حان الآن وقت صلاة العصر",
+  body: "مكة المكرمة — ٣:٥٥ م",
+};
 const emit = (name: string, payload: unknown) => act(() => host.handlers.get(name)!(payload));
 const dialog = () => document.querySelector('[role="alertdialog"]');
 const esc = () => act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));

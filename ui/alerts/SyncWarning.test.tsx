@@ -23,7 +23,12 @@ describe("sync warning", () => {
     const answer = () => (refuse ? Promise.reject(refuse) : Promise.resolve(null));
     const sync = createScheduleSync({
       store: new MemoryStore<Settings>({ ...defaultSettings(), location: locationFromCity(CITIES[0]) }),
-      host: { setHostPreferences: answer, setSchedule: answer, setAutostart: answer, isAutostartEnabled: async () => true },
+      host: {
+        setHostPreferences: answer,
+        setSchedule: answer,
+        setAutostart: answer,
+        isAutostartEnabled: async () => true,
+      },
       log: () => undefined,
     });
     const banner = () => document.querySelector('[role="status"]')?.textContent ?? null;

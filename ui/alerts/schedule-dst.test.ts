@@ -59,7 +59,10 @@ describe.each([
     for (const day of days) {
       const times = computeDayTimes(day, options);
       const alarms: Alarm[] = on(day);
-      expect(alarms.map((a) => a.event), isoDate(day)).toEqual([...PRAYERS]);
+      expect(
+        alarms.map((a) => a.event),
+        isoDate(day),
+      ).toEqual([...PRAYERS]);
       for (const alarm of alarms) expect(alarm.triggerAt).toBe(times[alarm.event as (typeof PRAYERS)[number]]);
     }
   });

@@ -3,7 +3,15 @@ import { CITIES } from "../places";
 import { defaultSettings, locationFromCity, type PrayerAlert, type Settings, type SoundRef } from "../state";
 import { addCivilDays, type CivilDate } from "../dates";
 import { computeDayTimes } from "../timetable";
-import { ALARM_SLOTS, alarmId, buildAlarms, minutesPhrase, resolveSound, scheduleOptions, type Alarm } from "./schedule";
+import {
+  ALARM_SLOTS,
+  alarmId,
+  buildAlarms,
+  minutesPhrase,
+  resolveSound,
+  scheduleOptions,
+  type Alarm,
+} from "./schedule";
 
 const MAKKAH = locationFromCity(CITIES[0]);
 const MONDAY: CivilDate = { year: 2024, month: 3, day: 11 }; // 1 Ramadan 1445
@@ -111,13 +119,21 @@ describe("buildAlarms with the default settings", () => {
 
 describe("buildAlarms per prayer choice", () => {
   it("makes a silent notification for mode notification and nothing for off", () => {
-    const alarms = plan(FAJR - MIN, settingsWith({}, {
-      fajr: { mode: "notification", reminderMinutes: 0 },
-      dhuhr: { mode: "off", reminderMinutes: 10 },
-    }));
+    const alarms = plan(
+      FAJR - MIN,
+      settingsWith(
+        {},
+        {
+          fajr: { mode: "notification", reminderMinutes: 0 },
+          dhuhr: { mode: "off", reminderMinutes: 10 },
+        },
+      ),
+    );
     const fajr = alarms.filter((a) => a.event === "fajr");
     expect(fajr).toHaveLength(7);
-    expect(fajr.every((a) => a.kind === "notification" && a.sound === null && a.title === "حان الآن وقت صلاة الفجر")).toBe(true);
+    expect(
+      fajr.every((a) => a.kind === "notification" && a.sound === null && a.title === "حان الآن وقت صلاة الفجر"),
+    ).toBe(true);
     expect(alarms.filter((a) => a.event === "dhuhr")).toEqual([]);
     expect(alarms).toHaveLength(29);
   });
@@ -151,7 +167,12 @@ describe("buildAlarms per prayer choice", () => {
   it("names Friday's dhuhr al-jumu'ah in the alarm and its reminder", () => {
     const alarms = plan(FAJR - MIN, settingsWith({}, { dhuhr: { mode: "adhan", reminderMinutes: 5 } }));
     const dhuhr = (date: CivilDate) =>
-      alarms.filter((a) => a.id === alarmId(date, ALARM_SLOTS["dhuhr:main"]) || a.id === alarmId(date, ALARM_SLOTS["dhuhr:reminder"])).map((a) => a.title);
+      alarms
+        .filter(
+          (a) =>
+            a.id === alarmId(date, ALARM_SLOTS["dhuhr:main"]) || a.id === alarmId(date, ALARM_SLOTS["dhuhr:reminder"]),
+        )
+        .map((a) => a.title);
     expect(dhuhr(FRIDAY)).toEqual(["بقي ٥ دقائق على صلاة الجمعة", "حان الآن وقت صلاة الجمعة"]);
     expect(dhuhr(MONDAY)).toEqual(["بقي ٥ دقائق على صلاة الظهر", "حان الآن وقت صلاة الظهر"]);
   });
@@ -169,8 +190,26 @@ describe("buildAlarms extras", () => {
     const azkar = alarms.filter((a) => a.kind === "azkar");
     expect(azkar).toHaveLength(14);
     expect(azkar.slice(0, 2)).toStrictEqual([
-      { id: alarmId(MONDAY, 12), triggerAt: FAJR + 20 * MIN, kind: "azkar", event: null, title: "أذكار الصباح", body: "اضغط لفتح الأذكار", sound: null, url: "noravel://azkar/morning" },
-      { id: alarmId(MONDAY, 13), triggerAt: ASR + 20 * MIN, kind: "azkar", event: null, title: "أذكار المساء", body: "اضغط لفتح الأذكار", sound: null, url: "noravel://azkar/evening" },
+      {
+        id: alarmId(MONDAY, 12),
+        triggerAt: FAJR + 20 * MIN,
+        kind: "azkar",
+        event: null,
+        title: "أذكار الصباح",
+        body: "اضغط لفتح الأذكار",
+        sound: null,
+        url: "noravel://azkar/morning",
+      },
+      {
+        id: alarmId(MONDAY, 13),
+        triggerAt: ASR + 20 * MIN,
+        kind: "azkar",
+        event: null,
+        title: "أذكار المساء",
+        body: "اضغط لفتح الأذكار",
+        sound: null,
+        url: "noravel://azkar/evening",
+      },
     ]);
     expect(alarms.filter((a) => "url" in a)).toEqual(azkar);
   });
@@ -189,7 +228,9 @@ describe("buildAlarms extras", () => {
     });
   });
 
-  const allOff = Object.fromEntries(["fajr", "dhuhr", "asr", "maghrib", "isha"].map((p) => [p, { mode: "off" as const, reminderMinutes: 15 }]));
+  const allOff = Object.fromEntries(
+    ["fajr", "dhuhr", "asr", "maghrib", "isha"].map((p) => [p, { mode: "off" as const, reminderMinutes: 15 }]),
+  );
   it.each([
     ["alerts disabled", settingsWith({ alerts: { enabled: false, sunrise: true } }), FAJR - MIN, 0],
     ["every prayer off", settingsWith({}, allOff), FAJR - MIN, 0],
@@ -224,17 +265,43 @@ describe("sounds", () => {
   });
 
   const firstDay = (settings: Settings) =>
-    Object.fromEntries(plan(FAJR - MIN, settings).slice(0, 5).map((a) => [a.event, a.sound]));
+    Object.fromEntries(
+      plan(FAJR - MIN, settings)
+        .slice(0, 5)
+        .map((a) => [a.event, a.sound]),
+    );
   const short = { mode: "short", reminderMinutes: 0 };
 
   it.each([
     ["a user file for fajr", { fajrSound: file }, {}, { fajr: "/home/u/a.mp3", dhuhr: "bundled:nabawi" }],
-    ["short fajr with a user file", { fajrSound: file }, { fajr: short }, { fajr: "bundled:nabawi-short", dhuhr: "bundled:nabawi" }],
-    ["short with the system sound", { adhanSound: system }, { dhuhr: short }, { fajr: null, dhuhr: "bundled:nabawi-short" }],
-    ["short fajr with a missing catalogue sound", { fajrSound: missing }, { fajr: short }, { fajr: "bundled:nabawi-short", dhuhr: "bundled:nabawi" }],
-    ["a short sound never used for a full adhan", { shortSound: file, adhanSound: system }, { asr: short }, { fajr: null, asr: "bundled:nabawi-short" }],
+    [
+      "short fajr with a user file",
+      { fajrSound: file },
+      { fajr: short },
+      { fajr: "bundled:nabawi-short", dhuhr: "bundled:nabawi" },
+    ],
+    [
+      "short with the system sound",
+      { adhanSound: system },
+      { dhuhr: short },
+      { fajr: null, dhuhr: "bundled:nabawi-short" },
+    ],
+    [
+      "short fajr with a missing catalogue sound",
+      { fajrSound: missing },
+      { fajr: short },
+      { fajr: "bundled:nabawi-short", dhuhr: "bundled:nabawi" },
+    ],
+    [
+      "a short sound never used for a full adhan",
+      { shortSound: file, adhanSound: system },
+      { asr: short },
+      { fajr: null, asr: "bundled:nabawi-short" },
+    ],
   ])("chooses the adhan sound: %s", (_name, alerts, prayers, expected) => {
-    const sounds = firstDay(settingsWith({ alerts: alerts as Partial<Settings["alerts"]> }, prayers as Record<string, PrayerAlert>));
+    const sounds = firstDay(
+      settingsWith({ alerts: alerts as Partial<Settings["alerts"]> }, prayers as Record<string, PrayerAlert>),
+    );
     expect(sounds).toMatchObject(expected);
   });
 });

@@ -100,7 +100,12 @@ export function resolveSound(sound: SoundRef | null | undefined, variant: SoundV
   return null;
 }
 
-function adhanSound(prayer: FivePrayer, mode: string, alerts: AlertSettings, resolve: NonNullable<ScheduleOptions["resolveSound"]>) {
+function adhanSound(
+  prayer: FivePrayer,
+  mode: string,
+  alerts: AlertSettings,
+  resolve: NonNullable<ScheduleOptions["resolveSound"]>,
+) {
   const own = prayer === "fajr" && alerts.fajrSound ? alerts.fajrSound : alerts.adhanSound;
   if (mode === "short") return resolve(alerts.shortSound ?? own, "short");
   return resolve(own, "full");

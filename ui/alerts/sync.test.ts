@@ -28,7 +28,8 @@ function fakeHost() {
 }
 
 const kinds = (calls: Call[]) => calls.map((c) => c[0]);
-const schedules = (calls: Call[]) => calls.filter((c): c is ["schedule", Alarm[]] => c[0] === "schedule").map((c) => c[1]);
+const schedules = (calls: Call[]) =>
+  calls.filter((c): c is ["schedule", Alarm[]] => c[0] === "schedule").map((c) => c[1]);
 
 function setup(settings: Partial<Settings> = {}, { entry = true as boolean | null, storedChoice = true } = {}) {
   const store = new MemoryStore<Settings>({ ...defaultSettings(), location: locationFromCity(CITIES[0]), ...settings });
@@ -66,24 +67,33 @@ describe("syncSchedule", () => {
   ])("clears the host's list when %s", async (_name, settings) => {
     const { calls, sync } = setup(settings);
     await sync.syncSchedule();
-    expect(calls).toEqual([["prefs", 0.9, true], ["schedule", []]]);
+    expect(calls).toEqual([
+      ["prefs", 0.9, true],
+      ["schedule", []],
+    ]);
   });
 
   it.each([
     ["preferences", "prefs"],
     ["schedule", "schedule"],
-  ] as const)("sends the schedule whatever happens to the %s, and warns until a round succeeds", async (_name, failing) => {
-    const { calls, failures, log, status, sync } = setup();
-    failures[failing] = "invalid request";
-    await expect(sync.syncSchedule()).resolves.toBeUndefined();
-    expect(kinds(calls)).toEqual(["prefs", "schedule"]);
-    expect(schedules(calls)[0]).toHaveLength(36);
-    expect(log).toHaveBeenCalledWith(`sync: set_${failing === "prefs" ? "preferences" : "schedule"} failed`, "invalid request");
-    expect(status.get().refused).toBe(true);
-    failures[failing] = undefined;
-    await sync.syncSchedule();
-    expect(status.get().refused).toBe(false);
-  });
+  ] as const)(
+    "sends the schedule whatever happens to the %s, and warns until a round succeeds",
+    async (_name, failing) => {
+      const { calls, failures, log, status, sync } = setup();
+      failures[failing] = "invalid request";
+      await expect(sync.syncSchedule()).resolves.toBeUndefined();
+      expect(kinds(calls)).toEqual(["prefs", "schedule"]);
+      expect(schedules(calls)[0]).toHaveLength(36);
+      expect(log).toHaveBeenCalledWith(
+        `sync: set_${failing === "prefs" ? "preferences" : "schedule"} failed`,
+        "invalid request",
+      );
+      expect(status.get().refused).toBe(true);
+      failures[failing] = undefined;
+      await sync.syncSchedule();
+      expect(status.get().refused).toBe(false);
+    },
+  );
 
   it("reports a failed schedule and one that cannot be computed on the console", async () => {
     const consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
@@ -194,7 +204,10 @@ describe("startScheduleSync", () => {
     const autostart = () => calls.filter((c) => c[0] === "autostart");
     store.set({ autostart: false });
     store.set({ autostart: true });
-    expect(autostart()).toEqual([["autostart", false], ["autostart", true]]);
+    expect(autostart()).toEqual([
+      ["autostart", false],
+      ["autostart", true],
+    ]);
     store.set({ volume: 0.3 });
     store.set({ autostart: true });
     expect(autostart()).toHaveLength(2);

@@ -27,8 +27,8 @@ describe("tooltipLine", () => {
   });
 
   it("never counts below zero once the event has passed", () => {
-    expect(tooltipLine({ event: "asr", time: now - 5000 }, now, { location: makkah, numerals: "latn", clock: "24h" })).toBe(
-      "نورافل — العصر 08:59 (بعد 00:00)",
-    );
+    expect(
+      tooltipLine({ event: "asr", time: now - 5000 }, now, { location: makkah, numerals: "latn", clock: "24h" }),
+    ).toBe("نورافل — العصر 08:59 (بعد 00:00)");
   });
 });

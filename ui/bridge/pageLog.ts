@@ -29,7 +29,8 @@ export interface PageLogDeps {
 }
 
 function describe(value: unknown): string {
-  if (value instanceof Error) return value.stack && value.stack.includes(value.message) ? value.stack : `${value.name}: ${value.message}`;
+  if (value instanceof Error)
+    return value.stack && value.stack.includes(value.message) ? value.stack : `${value.name}: ${value.message}`;
   if (typeof value === "string") return value;
   try {
     const text = JSON.stringify(value);
@@ -49,7 +50,13 @@ export function formatLogArgs(args: readonly unknown[]): string {
  * Wraps the console's warn and error so that each call also reaches `send`, and forwards
  * uncaught errors and unhandled rejections. Returns a function that restores the console.
  */
-export function installPageLog({ send, console: out, target, now = () => Date.now(), perMinute = PAGE_LOG_PER_MINUTE }: PageLogDeps): () => void {
+export function installPageLog({
+  send,
+  console: out,
+  target,
+  now = () => Date.now(),
+  perMinute = PAGE_LOG_PER_MINUTE,
+}: PageLogDeps): () => void {
   let windowStart = now();
   let sent = 0;
   let dropped = 0;

@@ -164,7 +164,10 @@ describe("inside the application", () => {
   });
 
   it("propagates a start-at-login failure to the caller", async () => {
-    const bridge = fakeBridge({ "autostart:is_enabled": () => false, "autostart:enable": () => Promise.reject("denied") });
+    const bridge = fakeBridge({
+      "autostart:is_enabled": () => false,
+      "autostart:enable": () => Promise.reject("denied"),
+    });
     const shell = await loadWith(bridge);
     await expect(shell.setAutostart(true)).rejects.toBe("denied");
   });
@@ -230,8 +233,10 @@ describe("platform texts and local files", () => {
   });
 
   it.each([
-    ["/home/u/.local/share/com.kelvadro.noravel/recitations/r1/001001.mp3",
-     "noravel-file://localhost/%2Fhome%2Fu%2F.local%2Fshare%2Fcom.kelvadro.noravel%2Frecitations%2Fr1%2F001001.mp3"],
+    [
+      "/home/u/.local/share/com.kelvadro.noravel/recitations/r1/001001.mp3",
+      "noravel-file://localhost/%2Fhome%2Fu%2F.local%2Fshare%2Fcom.kelvadro.noravel%2Frecitations%2Fr1%2F001001.mp3",
+    ],
     ["/tmp/a b/#?.mp3", "noravel-file://localhost/%2Ftmp%2Fa%20b%2F%23%3F.mp3"],
   ])("localFileUrl(%s)", async (path, url) => {
     const shell = await loadWithout();

@@ -67,7 +67,10 @@ export function invokeCommand<T = unknown>(command: string, args: Record<string,
 }
 
 /** Subscribes to a host event; outside the application resolves to a do-nothing unsubscribe. */
-export function listenEvent<T = unknown>(event: HostEvent | string, handler: (payload: T) => void): Promise<() => void> {
+export function listenEvent<T = unknown>(
+  event: HostEvent | string,
+  handler: (payload: T) => void,
+): Promise<() => void> {
   if (!bridge) return Promise.resolve(() => {});
   return Promise.resolve(bridge.listen(event, handler as (payload: unknown) => void));
 }

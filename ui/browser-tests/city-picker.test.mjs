@@ -78,7 +78,8 @@ describe("city picker", () => {
 
   it("shows a far city's times on its own clock, and dates of its own day", async () => {
     // 2024-03-11 18:30 UTC is still the 11th in New York but already the 12th in Jakarta (UTC+7).
-    await withApp(site, 
+    await withApp(
+      site,
       {
         time: Date.parse("2024-03-11T18:30:00Z"),
         timezoneId: "America/New_York",
@@ -139,7 +140,10 @@ describe("towns beyond the catalogue", () => {
       await page.locator(".main-screen").waitFor();
       await openPicker(page);
       assert.equal(await page.locator(".city-row").count(), 163);
-      assert.deepEqual(requests.filter((p) => GAZETTEER.test(p) || MORE_ZONES.test(p)), []);
+      assert.deepEqual(
+        requests.filter((p) => GAZETTEER.test(p) || MORE_ZONES.test(p)),
+        [],
+      );
       await page.getByPlaceholder(PLACEHOLDER).fill("Leeds");
       const leeds = page.locator('.city-row[data-city="gn-2644688"]');
       await leeds.waitFor();
@@ -161,25 +165,32 @@ describe("towns beyond the catalogue", () => {
 
   it("keeps a far town after a restart: its zone's rules load first, its times drive the alarms", async () => {
     const time = Date.parse("2024-03-11T00:30:00Z");
-    await withApp(site, { time, timezoneId: "America/New_York", settings: { clock: "24h", numerals: "latn" } }, async (page) => {
-      await openPicker(page);
-      await page.getByPlaceholder(PLACEHOLDER).fill("Tokyo");
-      await page.locator('.city-row[data-city="gn-1850147"]').click();
-      const requests = await reloadWithHost(page);
-      assert.equal((await storedSettings(page)).location.timeZone, "Asia/Tokyo");
-      assert.equal(await page.locator(".chip").innerText(), "توكيو");
-      // Tokyo (139.7° E) keeps UTC+9: solar noon is near 11:40 on its clock
-      const dhuhr = await page.locator('.time-row[data-event="dhuhr"] .time').innerText();
-      assert.ok(Math.abs(minutesOf(dhuhr) - (11 * 60 + 40)) < 15, dhuhr);
-      assert.equal(requests.filter((p) => MORE_ZONES.test(p)).length, 1);
-      assert.deepEqual(requests.filter((p) => GAZETTEER.test(p)), []);
-      await page.waitForFunction(() => window.__schedules.length > 0);
-      const alarms = await page.evaluate(() => window.__schedules.at(-1));
-      const adhan = alarms.find((a) => a.event === "dhuhr");
-      assert.ok(adhan, JSON.stringify(alarms.slice(0, 3)));
-      const utc = new Date(adhan.triggerAt);
-      assert.ok(Math.abs(utc.getUTCHours() * 60 + utc.getUTCMinutes() - (2 * 60 + 40)) < 15, utc.toISOString());
-    });
+    await withApp(
+      site,
+      { time, timezoneId: "America/New_York", settings: { clock: "24h", numerals: "latn" } },
+      async (page) => {
+        await openPicker(page);
+        await page.getByPlaceholder(PLACEHOLDER).fill("Tokyo");
+        await page.locator('.city-row[data-city="gn-1850147"]').click();
+        const requests = await reloadWithHost(page);
+        assert.equal((await storedSettings(page)).location.timeZone, "Asia/Tokyo");
+        assert.equal(await page.locator(".chip").innerText(), "توكيو");
+        // Tokyo (139.7° E) keeps UTC+9: solar noon is near 11:40 on its clock
+        const dhuhr = await page.locator('.time-row[data-event="dhuhr"] .time').innerText();
+        assert.ok(Math.abs(minutesOf(dhuhr) - (11 * 60 + 40)) < 15, dhuhr);
+        assert.equal(requests.filter((p) => MORE_ZONES.test(p)).length, 1);
+        assert.deepEqual(
+          requests.filter((p) => GAZETTEER.test(p)),
+          [],
+        );
+        await page.waitForFunction(() => window.__schedules.length > 0);
+        const alarms = await page.evaluate(() => window.__schedules.at(-1));
+        const adhan = alarms.find((a) => a.event === "dhuhr");
+        assert.ok(adhan, JSON.stringify(alarms.slice(0, 3)));
+        const utc = new Date(adhan.triggerAt);
+        assert.ok(Math.abs(utc.getUTCHours() * 60 + utc.getUTCMinutes() - (2 * 60 + 40)) < 15, utc.toISOString());
+      },
+    );
   });
 
   it("saves a place of one's own only when its fields are valid, with the nearest town's zone", async () => {
@@ -199,7 +210,9 @@ describe("towns beyond the catalogue", () => {
       assert.equal((await storedSettings(page))?.location ?? null, null);
       await form.locator('input[name="latitude"]').fill("51.8");
       await form.locator('input[name="longitude"]').fill("−1.25");
-      await page.waitForFunction(() => document.querySelector('.own-place select[name="timeZone"]').value === "Europe/London");
+      await page.waitForFunction(
+        () => document.querySelector('.own-place select[name="timeZone"]').value === "Europe/London",
+      );
       assert.equal(await form.locator(".own-error").count(), 0);
       await form.getByRole("button", { name: "حفظ المكان" }).click();
       assert.deepEqual((await storedSettings(page)).location, {

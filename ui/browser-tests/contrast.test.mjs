@@ -61,8 +61,10 @@ function worstContrast(page, png, rows) {
         let worst = Infinity;
         for (const box of boxes) {
           const t = parse(box.color);
-          const x = Math.floor(box.x), y = Math.floor(box.y);
-          const w = Math.ceil(box.w), h = Math.ceil(box.h);
+          const x = Math.floor(box.x),
+            y = Math.floor(box.y);
+          const w = Math.ceil(box.w),
+            h = Math.ceil(box.h);
           const px = ctx.getImageData(x, y, w, h).data;
           for (let i = 0; i < px.length; i += 4) {
             const [r, g, b] = [px[i], px[i + 1], px[i + 2]];
@@ -88,23 +90,29 @@ for (const [width, height] of [
     it(`keeps every row at ${MIN_CONTRAST}:1 or more over each of the six scenes`, async () => {
       const seen = [];
       const failures = [];
-      await withApp(site, { width, height, time: local(SCENES[0][0]), settings: { location: MAKKAH } }, async (page) => {
-        for (const [at, scene] of SCENES) {
-          await page.clock.setFixedTime(local(at));
-          await page.locator(`.main-screen[data-photo="${scene}"]`).waitFor();
-          // the sky's cross-fade is over once a single layer is left
-          await page.waitForFunction(() => document.querySelectorAll(".sky-layer").length === 1);
-          seen.push(scene);
-          const rows = await textBoxes(page);
-          assert.equal(rows.length, 6);
-          const hide = await page.addStyleTag({ content: ".time-row .name, .time-row .time { color: transparent !important; }" });
-          const png = await page.screenshot({ animations: "disabled" });
-          await hide.evaluate((el) => el.remove());
-          for (const { event, contrast } of await worstContrast(page, png, rows)) {
-            if (contrast < MIN_CONTRAST) failures.push(`${scene} ${event}: ${contrast}`);
+      await withApp(
+        site,
+        { width, height, time: local(SCENES[0][0]), settings: { location: MAKKAH } },
+        async (page) => {
+          for (const [at, scene] of SCENES) {
+            await page.clock.setFixedTime(local(at));
+            await page.locator(`.main-screen[data-photo="${scene}"]`).waitFor();
+            // the sky's cross-fade is over once a single layer is left
+            await page.waitForFunction(() => document.querySelectorAll(".sky-layer").length === 1);
+            seen.push(scene);
+            const rows = await textBoxes(page);
+            assert.equal(rows.length, 6);
+            const hide = await page.addStyleTag({
+              content: ".time-row .name, .time-row .time { color: transparent !important; }",
+            });
+            const png = await page.screenshot({ animations: "disabled" });
+            await hide.evaluate((el) => el.remove());
+            for (const { event, contrast } of await worstContrast(page, png, rows)) {
+              if (contrast < MIN_CONTRAST) failures.push(`${scene} ${event}: ${contrast}`);
+            }
           }
-        }
-      });
+        },
+      );
       assert.deepEqual([...seen].sort(), ["own-01", "own-02", "own-03", "own-04", "own-05", "own-06"]);
       assert.deepEqual(failures, []);
     });

@@ -97,10 +97,7 @@ const ARGS = [
  * timers keep running; `settings` is stored before the first page script runs, once.
  * `timezoneId` is the machine's zone as the page sees it.
  */
-export async function openApp(
-  site,
-  { width = 460, height = 780, time, settings, timezoneId = "UTC", userAgent } = {},
-) {
+export async function openApp(site, { width = 460, height = 780, time, settings, timezoneId = "UTC", userAgent } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "noravel-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",

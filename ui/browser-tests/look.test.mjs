@@ -39,13 +39,16 @@ function layoutProblems(page) {
         canvas.font = `${cs.fontWeight} ${cs.fontSize} ${cs.fontFamily}`;
         const text = el.selectedOptions[0]?.textContent ?? "";
         const needed = canvas.measureText(text).width + parseFloat(cs.paddingLeft) + parseFloat(cs.paddingRight);
-        if (needed > el.clientWidth + 3) problems.push(`${label}: option needs ${Math.round(needed)}px of ${el.clientWidth}`);
+        if (needed > el.clientWidth + 3)
+          problems.push(`${label}: option needs ${Math.round(needed)}px of ${el.clientWidth}`);
         continue;
       }
       const clips = cs.overflowX !== "visible" || cs.textOverflow === "ellipsis";
-      if (clips && el.scrollWidth > el.clientWidth + 1) problems.push(`${label}: ${el.scrollWidth}px in ${el.clientWidth}`);
+      if (clips && el.scrollWidth > el.clientWidth + 1)
+        problems.push(`${label}: ${el.scrollWidth}px in ${el.clientWidth}`);
       const r = el.getBoundingClientRect();
-      if (r.right > window.innerWidth + 1 || r.left < -1) problems.push(`${label}: outside the window (${r.left}..${r.right})`);
+      if (r.right > window.innerWidth + 1 || r.left < -1)
+        problems.push(`${label}: outside the window (${r.left}..${r.right})`);
     }
     return problems;
   });
@@ -79,7 +82,9 @@ describe("look", () => {
       }
       assert.ok(!faces.some((f) => f.startsWith("KFGQPCHafs")), `no Quran font before its tab: ${faces}`);
       await app.page.locator(".tabbar button", { hasText: "المصحف" }).click();
-      await app.page.waitForFunction(() => [...document.fonts].some((f) => f.family === "KFGQPCHafs" && f.status === "loaded"));
+      await app.page.waitForFunction(() =>
+        [...document.fonts].some((f) => f.family === "KFGQPCHafs" && f.status === "loaded"),
+      );
       const body = await app.page.evaluate(() => getComputedStyle(document.body).fontFamily);
       assert.match(body, /^Kufi/);
       assert.equal(await app.page.evaluate(() => getComputedStyle(document.body).fontSize), "15px");
@@ -98,7 +103,10 @@ describe("look", () => {
           assert.deepEqual(await layoutProblems(page), [], theme);
           const scroll = await page.locator(".main-scroll").evaluate((e) => [e.scrollHeight, e.clientHeight]);
           assert.ok(scroll[0] <= scroll[1], `${theme}: main screen scrolls (${scroll})`);
-          const digits = await page.locator(".time-row .time").first().evaluate((e) => getComputedStyle(e).fontVariantNumeric);
+          const digits = await page
+            .locator(".time-row .time")
+            .first()
+            .evaluate((e) => getComputedStyle(e).fontVariantNumeric);
           assert.equal(digits, "tabular-nums");
           if (width === 460) await shot(page, `main-${theme}`);
           assert.deepEqual(app.errors, []);

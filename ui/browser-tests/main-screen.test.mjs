@@ -50,7 +50,8 @@ describe("main screen", () => {
   });
 
   it("shows the day's times in the place's zone, the next prayer, countdown and method", async () => {
-    await withApp(site, 
+    await withApp(
+      site,
       { time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH }, timezoneId: "America/New_York" },
       async (page) => {
         assert.equal(await text(page, ".chip"), "مكة المكرمة");
@@ -65,7 +66,10 @@ describe("main screen", () => {
         assert.equal(await text(page, ".method-note"), "طريقة الحساب: أم القرى (مكة المكرمة)");
         assert.ok(await page.locator(".sadaqa").isVisible());
         // the pill's border takes the theme's highlight colour (dhuhr: #FFE08A)
-        assert.equal(await page.locator(".countdown").evaluate((e) => getComputedStyle(e).borderTopColor), "rgb(255, 224, 138)");
+        assert.equal(
+          await page.locator(".countdown").evaluate((e) => getComputedStyle(e).borderTopColor),
+          "rgb(255, 224, 138)",
+        );
         // the clock ticks every second
         await page.clock.setFixedTime(local("2024-03-11T13:00:01"));
         await page.locator(".countdown", { hasText: "٠٢:٥٤:٥٩" }).waitFor();
@@ -75,11 +79,51 @@ describe("main screen", () => {
 
   const CASES = [
     // [what, local time, label, next name, highlighted row, theme, date line]
-    ["between fajr and sunrise", "2024-03-11T05:40:00", "الوقت القادم", "الشروق", "fajr", "fajr", "الاثنين ١١ مارس ٢٠٢٤"],
-    ["between sunrise and dhuhr", "2024-03-11T07:00:00", "الصلاة القادمة", "الظهر", "sunrise", "dhuhr", "الاثنين ١١ مارس ٢٠٢٤"],
-    ["at the very minute of dhuhr", "2024-03-11T12:31:00", "الصلاة القادمة", "العصر", "dhuhr", "dhuhr", "الاثنين ١١ مارس ٢٠٢٤"],
-    ["before midnight, after isha", "2024-03-10T23:50:00", "الصلاة القادمة", "الفجر", "isha", "isha", "الأحد ١٠ مارس ٢٠٢٤"],
-    ["just after midnight, before fajr", "2024-03-11T00:30:00", "الصلاة القادمة", "الفجر", null, "isha", "الاثنين ١١ مارس ٢٠٢٤"],
+    [
+      "between fajr and sunrise",
+      "2024-03-11T05:40:00",
+      "الوقت القادم",
+      "الشروق",
+      "fajr",
+      "fajr",
+      "الاثنين ١١ مارس ٢٠٢٤",
+    ],
+    [
+      "between sunrise and dhuhr",
+      "2024-03-11T07:00:00",
+      "الصلاة القادمة",
+      "الظهر",
+      "sunrise",
+      "dhuhr",
+      "الاثنين ١١ مارس ٢٠٢٤",
+    ],
+    [
+      "at the very minute of dhuhr",
+      "2024-03-11T12:31:00",
+      "الصلاة القادمة",
+      "العصر",
+      "dhuhr",
+      "dhuhr",
+      "الاثنين ١١ مارس ٢٠٢٤",
+    ],
+    [
+      "before midnight, after isha",
+      "2024-03-10T23:50:00",
+      "الصلاة القادمة",
+      "الفجر",
+      "isha",
+      "isha",
+      "الأحد ١٠ مارس ٢٠٢٤",
+    ],
+    [
+      "just after midnight, before fajr",
+      "2024-03-11T00:30:00",
+      "الصلاة القادمة",
+      "الفجر",
+      null,
+      "isha",
+      "الاثنين ١١ مارس ٢٠٢٤",
+    ],
   ];
   for (const [what, at, label, name, row, theme, dateLine] of CASES) {
     it(`${what}: label, next name, current row and sky`, async () => {
@@ -115,24 +159,37 @@ describe("main screen", () => {
     await withApp(site, { time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH } }, async (page) => {
       assert.equal(await page.locator(".main-screen").getAttribute("data-photo"), "own-04");
       assert.equal(await text(page, ".photo-credit"), "مسجد في ضحى النهار · تصوير: نورافل");
-      assert.match(await page.locator(".sky-layer").last().evaluate((e) => e.style.background), /own-04.*\.svg/);
+      assert.match(
+        await page
+          .locator(".sky-layer")
+          .last()
+          .evaluate((e) => e.style.background),
+        /own-04.*\.svg/,
+      );
       assert.equal(await page.locator(".times-card.over-photo").count(), 1);
       // crossing into asr changes the sky with a 0.6 s fade
       await page.clock.setFixedTime(local("2024-03-11T15:56:00"));
       await page.locator('.main-screen[data-theme="asr"]').waitFor();
       assert.equal(await page.locator(".main-screen").getAttribute("data-photo"), "own-06");
-      const fade = await page.locator(".sky-layer").last().evaluate((e) => getComputedStyle(e).animationDuration);
+      const fade = await page
+        .locator(".sky-layer")
+        .last()
+        .evaluate((e) => getComputedStyle(e).animationDuration);
       assert.equal(fade, "0.6s");
       await page.locator(".photo-credit").click();
       assert.equal(await text(page, '[data-tab="times"] .page-head h1'), "الحقوق والمصادر");
     });
-    await withApp(site, 
+    await withApp(
+      site,
       { time: local("2024-03-11T13:00:00"), settings: { location: MAKKAH, showPhotos: false } },
       async (page) => {
         assert.equal(await page.locator(".main-screen").getAttribute("data-photo"), "");
         assert.equal(await page.locator(".photo-credit").count(), 0);
         assert.equal(await page.locator(".times-card.over-photo").count(), 0);
-        const bg = await page.locator(".sky-layer").last().evaluate((e) => e.style.background);
+        const bg = await page
+          .locator(".sky-layer")
+          .last()
+          .evaluate((e) => e.style.background);
         assert.doesNotMatch(bg, /url\(/);
         assert.match(bg, /linear-gradient/);
       },

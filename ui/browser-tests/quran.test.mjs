@@ -59,7 +59,10 @@ describe("quran tab", () => {
       const fetched = [];
       page.on("request", (r) => fetched.push(new URL(r.url()).pathname));
       await page.waitForTimeout(500);
-      assert.deepEqual(fetched.filter((p) => /quran-text|search-index|uthmanic/.test(p)), []);
+      assert.deepEqual(
+        fetched.filter((p) => /quran-text|search-index|uthmanic/.test(p)),
+        [],
+      );
       await openTab(page);
       await search(page, "الحي القيوم");
       await page.locator(".ayah-result").first().waitFor();
@@ -83,7 +86,10 @@ describe("quran tab", () => {
       assert.ok(Math.abs(await offsetFromTop(page, 255)) < 2, `offset ${await offsetFromTop(page, 255)}`);
       assert.deepEqual(await page.locator(".ayah.lit").evaluateAll((e) => e.map((x) => x.dataset.ayah)), ["255"]);
       await page.locator(".ayah.lit").waitFor({ state: "detached", timeout: 6000 });
-      await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 255, QURAN_KEY);
+      await page.waitForFunction(
+        (key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 255,
+        QURAN_KEY,
+      );
       assert.equal(await page.locator(".reader-counter").innerText(), "الآية ٢٥٥ من ٢٨٦");
       await page.locator(".reader .back-btn").click();
       // the home page kept its query; clearing it brings back the continue card
@@ -98,12 +104,18 @@ describe("quran tab", () => {
       await openTab(page);
       await page.locator('.quran-row[data-surah="2"]').click();
       await page.locator('.ayah[data-ayah="1"]').waitFor();
-      await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 1, QURAN_KEY);
+      await page.waitForFunction(
+        (key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 1,
+        QURAN_KEY,
+      );
       await page.locator(".reader-body").evaluate((body) => {
         const block = body.querySelector('.ayah[data-ayah="40"]');
         body.scrollTop += block.getBoundingClientRect().top - body.getBoundingClientRect().top;
       });
-      await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 40, QURAN_KEY);
+      await page.waitForFunction(
+        (key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 40,
+        QURAN_KEY,
+      );
       assert.equal(await page.locator(".reader-counter").innerText(), "الآية ٤٠ من ٢٨٦");
     });
   });
@@ -127,7 +139,10 @@ describe("quran tab", () => {
       await rows.first().getByRole("button", { name: "حذف العلامة" }).click();
       assert.equal(await rows.count(), 4);
       assert.equal(await page.getByRole("button", { name: "عرض الكل" }).count(), 0);
-      assert.deepEqual((await stored(page)).bookmarks.map((b) => b.ayah), [4, 3, 2, 1]);
+      assert.deepEqual(
+        (await stored(page)).bookmarks.map((b) => b.ayah),
+        [4, 3, 2, 1],
+      );
     });
   });
 
@@ -135,7 +150,11 @@ describe("quran tab", () => {
     await withApp(site, {}, async (page) => {
       await openTab(page);
       await page.locator('.quran-row[data-surah="112"]').click();
-      const size = () => page.locator(".ayah .quran-text").first().evaluate((e) => getComputedStyle(e).fontSize);
+      const size = () =>
+        page
+          .locator(".ayah .quran-text")
+          .first()
+          .evaluate((e) => getComputedStyle(e).fontSize);
       assert.equal(await size(), "30px");
       for (let i = 0; i < 12; i++) await page.getByRole("button", { name: "تكبير الخط" }).click();
       assert.equal(await size(), "48px");
@@ -143,7 +162,10 @@ describe("quran tab", () => {
       for (let i = 0; i < 16; i++) await page.getByRole("button", { name: "تصغير الخط" }).click();
       assert.equal(await size(), "20px");
       assert.equal((await stored(page)).fontSize, 20);
-      const lineHeight = await page.locator(".ayah .quran-text").first().evaluate((e) => getComputedStyle(e).lineHeight);
+      const lineHeight = await page
+        .locator(".ayah .quran-text")
+        .first()
+        .evaluate((e) => getComputedStyle(e).lineHeight);
       assert.equal(lineHeight, "41px");
     });
   });
@@ -187,7 +209,9 @@ describe("quran screenshots", { skip: !SHOTS }, () => {
           await page.screenshot({ path: join(SHOTS, `${name}${suffix}.png`) });
         };
         await openTab(page);
-        await page.waitForFunction(() => [...document.fonts].some((f) => f.family === "KFGQPCHafs" && f.status === "loaded"));
+        await page.waitForFunction(() =>
+          [...document.fonts].some((f) => f.family === "KFGQPCHafs" && f.status === "loaded"),
+        );
         await shot("quran-home");
         await page.locator('.quran-row[data-surah="1"]').click();
         await page.locator('.ayah[data-ayah="7"]').waitFor();

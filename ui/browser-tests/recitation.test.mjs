@@ -34,7 +34,8 @@ function toneWav(seconds) {
   wav.writeUInt16LE(16, 34);
   wav.write("data", 36);
   wav.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i++) wav.writeInt16LE(Math.round(2000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
+  for (let i = 0; i < samples; i++)
+    wav.writeInt16LE(Math.round(2000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
   return wav;
 }
 
@@ -50,7 +51,12 @@ async function fakeServer(page, seconds) {
     requested.push(name);
     if (held.has(name)) await held.get(name).promise;
     if (name.endsWith("/404404.mp3") || held.get(name)?.fail) return route.fulfill({ status: 404, body: "" });
-    await route.fulfill({ status: 200, contentType: "audio/wav", body: wav, headers: { "Access-Control-Allow-Origin": "*" } });
+    await route.fulfill({
+      status: 200,
+      contentType: "audio/wav",
+      body: wav,
+      headers: { "Access-Control-Allow-Origin": "*" },
+    });
   });
   return {
     requested,
@@ -119,17 +125,23 @@ describe("recitation player", () => {
       const lit = new Set();
       await page.exposeFunction("__lit", (n) => lit.add(n));
       await page.evaluate(() => {
-        new MutationObserver(() => document.querySelectorAll(".ayah.lit").forEach((a) => window.__lit(a.dataset.ayah))).observe(
-          document.querySelector(".reader-body"),
-          { subtree: true, attributes: true, attributeFilter: ["class"] },
-        );
+        new MutationObserver(() =>
+          document.querySelectorAll(".ayah.lit").forEach((a) => window.__lit(a.dataset.ayah)),
+        ).observe(document.querySelector(".reader-body"), {
+          subtree: true,
+          attributes: true,
+          attributeFilter: ["class"],
+        });
       });
       await page.locator(".play-btn").click();
-      await page.locator(".player-bar [aria-label=\"إيقاف\"]").waitFor();
-      await page.locator(".player-bar [aria-label=\"إيقاف\"]").waitFor({ state: "detached", timeout: 15000 });
+      await page.locator('.player-bar [aria-label="إيقاف"]').waitFor();
+      await page.locator('.player-bar [aria-label="إيقاف"]').waitFor({ state: "detached", timeout: 15000 });
       assert.equal(await statusText(page), "عبر الإنترنت");
       const played = server.requested.filter((n) => n.startsWith("Alafasy_128kbps/"));
-      assert.deepEqual([...new Set(played)], ["001001", "112001", "112002", "112003", "112004"].map((f) => `Alafasy_128kbps/${f}.mp3`));
+      assert.deepEqual(
+        [...new Set(played)],
+        ["001001", "112001", "112002", "112003", "112004"].map((f) => `Alafasy_128kbps/${f}.mp3`),
+      );
       assert.deepEqual([...lit].sort(), ["1", "2", "3", "4"]);
     });
   });
@@ -183,7 +195,9 @@ describe("recitation player", () => {
       await shot(page, "recitation-reciters", true);
       await page.locator('.sheet-row[data-reciter="husary"]').click();
       await page.locator(".sheet").waitFor({ state: "detached" });
-      await page.waitForFunction(() => document.querySelector(".player-reciter b")?.textContent === "محمود خليل الحصري");
+      await page.waitForFunction(
+        () => document.querySelector(".player-reciter b")?.textContent === "محمود خليل الحصري",
+      );
       await waitStatus(page, "الآية ١");
       assert.ok(server.requested.includes("Husary_128kbps/001001.mp3"), server.requested.join());
     });
@@ -207,8 +221,12 @@ describe("recitation player", () => {
       await shot(page, "recitation-downloaded");
       await button.click(); // the stand-in answers yes to the question
       await waitStatus(page, "عبر الإنترنت");
-      const deleted = await page.evaluate(() => window.__download.calls.filter(([c]) => c === "delete_recitation_files"));
-      assert.deepEqual(deleted, [["delete_recitation_files", { reciter: "alafasy", files: ["103001.mp3", "103002.mp3", "103003.mp3"] }]]);
+      const deleted = await page.evaluate(() =>
+        window.__download.calls.filter(([c]) => c === "delete_recitation_files"),
+      );
+      assert.deepEqual(deleted, [
+        ["delete_recitation_files", { reciter: "alafasy", files: ["103001.mp3", "103002.mp3", "103003.mp3"] }],
+      ]);
       await button.click();
       await page.evaluate(() => window.__download.finish("error"));
       await waitStatus(page, "تعذّر التحميل. تأكد من الاتصال بالإنترنت وحاول مرة أخرى.");

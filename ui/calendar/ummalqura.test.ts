@@ -87,7 +87,8 @@ describe("gregorianToHijri", () => {
       const date = julianToGregorian(jdn);
       const a = gregorianToHijri(date);
       const b = icuHijri(jdn);
-      if (a.year !== b.year || a.month !== b.month || a.day !== b.day) wrong.push(isoFormat(date.year, date.month, date.day));
+      if (a.year !== b.year || a.month !== b.month || a.day !== b.day)
+        wrong.push(isoFormat(date.year, date.month, date.day));
     }
     expect(wrong).toEqual([]);
   });

@@ -88,8 +88,15 @@ function dateKey(year: number, month: number, day: number): number {
 export function checkGregorianRange(date: CivilDate): void {
   const { year, month, day } = date;
   const isoWidth =
-    Number.isInteger(year) && Number.isInteger(month) && Number.isInteger(day) &&
-    year >= 1000 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99;
+    Number.isInteger(year) &&
+    Number.isInteger(month) &&
+    Number.isInteger(day) &&
+    year >= 1000 &&
+    year <= 9999 &&
+    month >= 0 &&
+    month <= 99 &&
+    day >= 0 &&
+    day <= 99;
   const outside = isoWidth
     ? dateKey(year, month, day) < RANGE_FIRST_KEY || dateKey(year, month, day) > RANGE_LAST_KEY
     : isoFormat(year, month, day) < RANGE_FIRST_TEXT || isoFormat(year, month, day) > RANGE_LAST_TEXT;

@@ -144,7 +144,8 @@ export function CreditsPage({ nav }: { nav: Nav }) {
         ))}
       </div>
       <p className="hint">
-        عُدّلت الأصوات: {[...new Set(sounds.flatMap((s) => [s.modifications, s.short?.modifications ?? ""]))].filter(Boolean).join(" ")}
+        عُدّلت الأصوات:{" "}
+        {[...new Set(sounds.flatMap((s) => [s.modifications, s.short?.modifications ?? ""]))].filter(Boolean).join(" ")}
       </p>
 
       <h2 className="section-title">المكتبات والخطوط</h2>

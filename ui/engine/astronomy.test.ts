@@ -67,8 +67,17 @@ describe("correctedHourAngle", () => {
     const coordinates = { latitude, longitude: 18.96 };
     const m0 = approximateTransit(coordinates.longitude, s.apparentSiderealTime, s.rightAscension);
     return correctedHourAngle(
-      m0, altitude, coordinates, true, s.apparentSiderealTime,
-      s.rightAscension, p.rightAscension, n.rightAscension, s.declination, p.declination, n.declination,
+      m0,
+      altitude,
+      coordinates,
+      true,
+      s.apparentSiderealTime,
+      s.rightAscension,
+      p.rightAscension,
+      n.rightAscension,
+      s.declination,
+      p.declination,
+      n.declination,
     );
   }
 

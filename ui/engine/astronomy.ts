@@ -267,9 +267,22 @@ export function correctedHourAngle(
 ): number {
   const phi = coordinates.latitude;
   return hourAngleWithSines(
-    m0, h0, sin(h0), sin(phi), cos(phi), coordinates.longitude * -1, afterTransit, siderealTime,
-    rightAscension, previousRightAscension, nextRightAscension,
-    declination, sin(declination), cos(declination), previousDeclination, nextDeclination,
+    m0,
+    h0,
+    sin(h0),
+    sin(phi),
+    cos(phi),
+    coordinates.longitude * -1,
+    afterTransit,
+    siderealTime,
+    rightAscension,
+    previousRightAscension,
+    nextRightAscension,
+    declination,
+    sin(declination),
+    cos(declination),
+    previousDeclination,
+    nextDeclination,
   );
 }
 

@@ -31,8 +31,16 @@ describe("presets", () => {
   ] as const)("%s", (name, fajrAngle, ishaAngle, ishaInterval, maghribAngle, adjustments, rounding) => {
     const p = CalculationMethod[name]();
     expect(p).toMatchObject({
-      method: name, fajrAngle, ishaAngle, ishaInterval, maghribAngle, rounding,
-      madhab: "shafi", highLatitudeRule: "middleofthenight", polarCircleResolution: "Unresolved", shafaq: "general",
+      method: name,
+      fajrAngle,
+      ishaAngle,
+      ishaInterval,
+      maghribAngle,
+      rounding,
+      madhab: "shafi",
+      highLatitudeRule: "middleofthenight",
+      polarCircleResolution: "Unresolved",
+      shafaq: "general",
       adjustments: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 },
       methodAdjustments: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0, ...adjustments },
     });
@@ -42,15 +50,33 @@ describe("presets", () => {
   });
 
   it("makes the two-angle preset", () => {
-    expect(CalculationMethod.Other(19, 17)).toMatchObject({ method: "Other", fajrAngle: 19, ishaAngle: 17, ishaInterval: 0 });
+    expect(CalculationMethod.Other(19, 17)).toMatchObject({
+      method: "Other",
+      fajrAngle: 19,
+      ishaAngle: 17,
+      ishaInterval: 0,
+    });
   });
 });
 
 describe("CALCULATION_METHODS", () => {
   it("lists the fifteen methods in the order offered", () => {
     expect(Object.keys(CALCULATION_METHODS)).toEqual([
-      "umm_al_qura", "egyptian", "mwl", "karachi", "dubai", "kuwait", "qatar", "jordan", "morocco", "tunisia",
-      "turkey", "tehran", "singapore", "north_america", "moonsighting",
+      "umm_al_qura",
+      "egyptian",
+      "mwl",
+      "karachi",
+      "dubai",
+      "kuwait",
+      "qatar",
+      "jordan",
+      "morocco",
+      "tunisia",
+      "turkey",
+      "tehran",
+      "singapore",
+      "north_america",
+      "moonsighting",
     ]);
     for (const [id, entry] of Object.entries(CALCULATION_METHODS)) expect(entry.id).toBe(id);
   });
@@ -165,7 +191,10 @@ describe("buildParameters", () => {
   });
 
   it("copies the user's adjustments and keeps the method's own", () => {
-    const settings = calc({ method: "dubai", adjustments: { fajr: 1, sunrise: 2, dhuhr: -3, asr: 4, maghrib: 5, isha: 6 } });
+    const settings = calc({
+      method: "dubai",
+      adjustments: { fajr: 1, sunrise: 2, dhuhr: -3, asr: 4, maghrib: 5, isha: 6 },
+    });
     const p = buildParameters(settings, null, MAKKAH, false);
     expect(p.adjustments).toEqual(settings.adjustments);
     expect(p.adjustments).not.toBe(settings.adjustments);
@@ -179,7 +208,9 @@ describe("buildParameters", () => {
     const dubai = buildParameters(calc({ method: "dubai" }), null, MAKKAH, false);
     const cancelled = buildParameters(
       calc({ method: "dubai", adjustments: { fajr: 0, sunrise: 0, dhuhr: -3, asr: 0, maghrib: 0, isha: 0 } }),
-      null, MAKKAH, false,
+      null,
+      MAKKAH,
+      false,
     );
     const plain = CalculationMethod.Other(18.2, 18.2);
     expect(computePrayerTimes(MAKKAH, day, dubai).dhuhr - computePrayerTimes(MAKKAH, day, plain).dhuhr).toBe(180_000);
@@ -195,8 +226,11 @@ describe("buildParameters", () => {
 
   it("has the default settings", () => {
     expect(DEFAULT_CALC_SETTINGS).toEqual({
-      method: "auto", madhab: "shafi", highLatitudeRule: "auto",
-      adjustments: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 }, ramadanIshaExtension: true,
+      method: "auto",
+      madhab: "shafi",
+      highLatitudeRule: "auto",
+      adjustments: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 },
+      ramadanIshaExtension: true,
     });
     expect(Object.isFrozen(DEFAULT_CALC_SETTINGS.adjustments)).toBe(true);
     expect(defaultCalcSettings()).not.toBe(defaultCalcSettings());

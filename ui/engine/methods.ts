@@ -95,7 +95,12 @@ export const CALCULATION_METHODS: Readonly<Record<MethodId, CalculationMethodEnt
     "الفجر ١٨٫٥° — العشاء بعد المغرب بـ٩٠ دقيقة (١٢٠ في رمضان)",
     CalculationMethod.UmmAlQura,
   ),
-  egyptian: entry("egyptian", "الهيئة المصرية العامة للمساحة", "الفجر ١٩٫٥° — العشاء ١٧٫٥°", CalculationMethod.Egyptian),
+  egyptian: entry(
+    "egyptian",
+    "الهيئة المصرية العامة للمساحة",
+    "الفجر ١٩٫٥° — العشاء ١٧٫٥°",
+    CalculationMethod.Egyptian,
+  ),
   mwl: entry("mwl", "رابطة العالم الإسلامي", "الفجر ١٨° — العشاء ١٧°", CalculationMethod.MuslimWorldLeague),
   karachi: entry("karachi", "جامعة العلوم الإسلامية بكراتشي", "الفجر ١٨° — العشاء ١٨°", CalculationMethod.Karachi),
   dubai: entry("dubai", "دبي (الإمارات)", "الفجر ١٨٫٢° — العشاء ١٨٫٢°", CalculationMethod.Dubai),
@@ -112,7 +117,12 @@ export const CALCULATION_METHODS: Readonly<Record<MethodId, CalculationMethodEnt
   ),
   tehran: entry("tehran", "معهد الجيوفيزياء بطهران", "الفجر ١٧٫٧° — العشاء ١٤°", CalculationMethod.Tehran),
   singapore: entry("singapore", "سنغافورة وماليزيا وإندونيسيا", "الفجر ٢٠° — العشاء ١٨°", CalculationMethod.Singapore),
-  north_america: entry("north_america", "أمريكا الشمالية (ISNA)", "الفجر ١٥° — العشاء ١٥°", CalculationMethod.NorthAmerica),
+  north_america: entry(
+    "north_america",
+    "أمريكا الشمالية (ISNA)",
+    "الفجر ١٥° — العشاء ١٥°",
+    CalculationMethod.NorthAmerica,
+  ),
   moonsighting: entry(
     "moonsighting",
     "لجنة رؤية الهلال",
@@ -146,9 +156,7 @@ const COUNTRIES_BY_METHOD: ReadonlyArray<[MethodId, string]> = [
 
 /** Upper-case ISO 3166 alpha-2 country code → method id. */
 export const COUNTRY_METHODS: Readonly<Record<string, MethodId>> = Object.freeze(
-  Object.fromEntries(
-    COUNTRIES_BY_METHOD.flatMap(([id, codes]) => codes.split(" ").map((code) => [code, id] as const)),
-  ),
+  Object.fromEntries(COUNTRIES_BY_METHOD.flatMap(([id, codes]) => codes.split(" ").map((code) => [code, id] as const))),
 );
 
 /** The method id for a country code (any case); absent, empty or unknown codes give umm_al_qura. */

@@ -45,7 +45,13 @@ describe("computePrayerTimes", () => {
   it("gives the Umm al-Qura times of Makkah on 2024-03-11 (UTC+3)", () => {
     const result = computePrayerTimes(MAKKAH, date(2024, 3, 11), CalculationMethod.UmmAlQura());
     expect(clocks(result, 3)).toEqual({
-      fajr: "05:17", sunrise: "06:33", dhuhr: "12:31", asr: "15:55", sunset: "18:29", maghrib: "18:29", isha: "19:59",
+      fajr: "05:17",
+      sunrise: "06:33",
+      dhuhr: "12:31",
+      asr: "15:55",
+      sunset: "18:29",
+      maghrib: "18:29",
+      isha: "19:59",
     });
     expect(result.coordinates).toBe(MAKKAH);
     expect(result.date).toEqual(date(2024, 3, 11));
@@ -55,7 +61,11 @@ describe("computePrayerTimes", () => {
     const day = date(2024, 6, 21);
     const first = computePrayerTimes(LONDON, day, CalculationMethod.MuslimWorldLeague());
     for (let i = 0; i < 40; i++) {
-      computePrayerTimes({ latitude: -30 + i, longitude: 3 * i }, date(2023, 1 + (i % 12), 1 + i), CalculationMethod.Karachi());
+      computePrayerTimes(
+        { latitude: -30 + i, longitude: 3 * i },
+        date(2023, 1 + (i % 12), 1 + i),
+        CalculationMethod.Karachi(),
+      );
     }
     const again = computePrayerTimes(LONDON, day, CalculationMethod.MuslimWorldLeague());
     expect(KEYS.map((k) => again[k])).toEqual(KEYS.map((k) => first[k]));
@@ -100,7 +110,12 @@ describe("computePrayerTimes", () => {
   it("at Tromsø on the winter solstice (MWL): no sunrise, sunset or maghrib; fajr, dhuhr, asr, isha exist", () => {
     const result = computePrayerTimes(TROMSO, date(2024, 12, 21), CalculationMethod.MuslimWorldLeague());
     expect(clocks(result, 1)).toEqual({
-      fajr: "06:29", sunrise: "invalid", dhuhr: "11:43", asr: "12:14", sunset: "invalid", maghrib: "invalid",
+      fajr: "06:29",
+      sunrise: "invalid",
+      dhuhr: "11:43",
+      asr: "12:14",
+      sunset: "invalid",
+      maghrib: "invalid",
       isha: "16:44",
     });
   });
@@ -229,7 +244,9 @@ describe("computePrayerTimes", () => {
       const today = new SolarTime(day, coordinates);
       const sunrise = new ClockParts(today.sunrise).utcDate(day);
       const sunset = new ClockParts(today.sunset).utcDate(day);
-      const nextSunrise = new ClockParts(new SolarTime(date(2024, 3, 2), coordinates).sunrise).utcDate(date(2024, 3, 2));
+      const nextSunrise = new ClockParts(new SolarTime(date(2024, 3, 2), coordinates).sunrise).utcDate(
+        date(2024, 3, 2),
+      );
       const night = (nextSunrise - sunset) / 1000;
       const fajr = seventh ? addSeconds(sunrise, -night / 7) : new ClockParts(today.hourAngle(-18, false)).utcDate(day);
       const isha = seventh ? addSeconds(sunset, night / 7) : new ClockParts(today.hourAngle(-18, true)).utcDate(day);
@@ -279,8 +296,16 @@ describe("CalculationParameters", () => {
   it("starts from the defaults; an absent method name is Other", () => {
     const p = new CalculationParameters(null, 18);
     expect(p).toMatchObject({
-      method: "Other", fajrAngle: 18, ishaAngle: 0, ishaInterval: 0, maghribAngle: 0, madhab: "shafi",
-      highLatitudeRule: "middleofthenight", polarCircleResolution: "Unresolved", rounding: "nearest", shafaq: "general",
+      method: "Other",
+      fajrAngle: 18,
+      ishaAngle: 0,
+      ishaInterval: 0,
+      maghribAngle: 0,
+      madhab: "shafi",
+      highLatitudeRule: "middleofthenight",
+      polarCircleResolution: "Unresolved",
+      rounding: "nearest",
+      shafaq: "general",
     });
   });
 

@@ -93,13 +93,7 @@ export class CalculationParameters {
   rounding: Rounding = Rounding.Nearest;
   shafaq: Shafaq = Shafaq.General;
 
-  constructor(
-    method: string | null | undefined,
-    fajrAngle = 0,
-    ishaAngle = 0,
-    ishaInterval = 0,
-    maghribAngle = 0,
-  ) {
+  constructor(method: string | null | undefined, fajrAngle = 0, ishaAngle = 0, ishaInterval = 0, maghribAngle = 0) {
     this.method = method ?? "Other";
     this.fajrAngle = fajrAngle;
     this.ishaAngle = ishaAngle;
@@ -182,11 +176,7 @@ export class SolarTime {
       this.prevSolar = solarPositionOf(jd - 1);
       this.nextSolar = solarPositionOf(jd + 1);
     }
-    const m0 = approximateTransit(
-      coordinates.longitude,
-      this.solar.apparentSiderealTime,
-      this.solar.rightAscension,
-    );
+    const m0 = approximateTransit(coordinates.longitude, this.solar.apparentSiderealTime, this.solar.rightAscension);
     this.approxTransit = m0;
     this.transit = correctedTransit(
       m0,

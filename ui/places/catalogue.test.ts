@@ -11,39 +11,175 @@ import tzdata from "../timetable/tzdata.json";
 import { CITIES, COUNTRY_NAMES, COUNTRY_NAMES_EN, type City } from "./catalogue";
 
 const ORDER: [string, number, string][] = [
-  ["SA", 30, "makkah madinah riyadh jeddah dammam khobar dhahran taif tabuk abha khamis-mushait buraydah unaizah hail jazan najran hofuf jubail qatif yanbu arar sakaka baha hafar-albatin qurayyat kharj rabigh alula bisha majmaah"],
-  ["EG", 30, "cairo giza october shubra-elkheima alexandria port-said suez ismailia mansoura tanta zagazig mahalla damietta kafr-elsheikh damanhur banha shebin-elkom fayoum beni-suef minya assiut sohag qena luxor aswan hurghada sharm-elsheikh marsa-matruh arish kharga"],
+  [
+    "SA",
+    30,
+    "makkah madinah riyadh jeddah dammam khobar dhahran taif tabuk abha khamis-mushait buraydah unaizah hail jazan najran hofuf jubail qatif yanbu arar sakaka baha hafar-albatin qurayyat kharj rabigh alula bisha majmaah",
+  ],
+  [
+    "EG",
+    30,
+    "cairo giza october shubra-elkheima alexandria port-said suez ismailia mansoura tanta zagazig mahalla damietta kafr-elsheikh damanhur banha shebin-elkom fayoum beni-suef minya assiut sohag qena luxor aswan hurghada sharm-elsheikh marsa-matruh arish kharga",
+  ],
   ["AE", 7, "dubai abu-dhabi sharjah al-ain ajman ras-alkhaimah fujairah"],
-  ["KW", 2, "kuwait-city jahra"], ["QA", 2, "doha wakrah"], ["BH", 2, "manama muharraq"],
-  ["OM", 4, "muscat salalah sohar nizwa"], ["YE", 5, "sanaa aden taiz mukalla hodeidah"],
-  ["JO", 4, "amman zarqa irbid aqaba"], ["PS", 5, "al-quds gaza hebron nablus ramallah"],
-  ["LB", 3, "beirut tripoli-lb sidon"], ["SY", 5, "damascus aleppo homs hama latakia"],
-  ["IQ", 6, "baghdad basra mosul erbil najaf karbala"], ["LY", 3, "tripoli-ly benghazi misrata"],
-  ["TN", 4, "tunis sfax sousse kairouan"], ["DZ", 4, "algiers oran constantine annaba"],
-  ["MA", 6, "rabat casablanca fes marrakesh tangier agadir"], ["MR", 1, "nouakchott"],
-  ["SD", 3, "khartoum omdurman port-sudan"], ["SO", 1, "mogadishu"], ["DJ", 1, "djibouti"],
-  ["TR", 4, "istanbul ankara izmir bursa"], ["IR", 1, "tehran"], ["PK", 3, "karachi lahore islamabad"],
-  ["IN", 3, "delhi mumbai hyderabad"], ["BD", 1, "dhaka"], ["AF", 1, "kabul"], ["MY", 1, "kuala-lumpur"],
-  ["ID", 1, "jakarta"], ["SG", 1, "singapore"], ["GB", 3, "london manchester birmingham"],
-  ["FR", 2, "paris marseille"], ["DE", 1, "berlin"], ["NL", 1, "amsterdam"], ["BE", 1, "brussels"],
-  ["SE", 1, "stockholm"], ["IT", 1, "rome"], ["ES", 1, "madrid"],
-  ["US", 5, "new-york chicago houston detroit los-angeles"], ["CA", 2, "toronto montreal"], ["AU", 1, "sydney"],
+  ["KW", 2, "kuwait-city jahra"],
+  ["QA", 2, "doha wakrah"],
+  ["BH", 2, "manama muharraq"],
+  ["OM", 4, "muscat salalah sohar nizwa"],
+  ["YE", 5, "sanaa aden taiz mukalla hodeidah"],
+  ["JO", 4, "amman zarqa irbid aqaba"],
+  ["PS", 5, "al-quds gaza hebron nablus ramallah"],
+  ["LB", 3, "beirut tripoli-lb sidon"],
+  ["SY", 5, "damascus aleppo homs hama latakia"],
+  ["IQ", 6, "baghdad basra mosul erbil najaf karbala"],
+  ["LY", 3, "tripoli-ly benghazi misrata"],
+  ["TN", 4, "tunis sfax sousse kairouan"],
+  ["DZ", 4, "algiers oran constantine annaba"],
+  ["MA", 6, "rabat casablanca fes marrakesh tangier agadir"],
+  ["MR", 1, "nouakchott"],
+  ["SD", 3, "khartoum omdurman port-sudan"],
+  ["SO", 1, "mogadishu"],
+  ["DJ", 1, "djibouti"],
+  ["TR", 4, "istanbul ankara izmir bursa"],
+  ["IR", 1, "tehran"],
+  ["PK", 3, "karachi lahore islamabad"],
+  ["IN", 3, "delhi mumbai hyderabad"],
+  ["BD", 1, "dhaka"],
+  ["AF", 1, "kabul"],
+  ["MY", 1, "kuala-lumpur"],
+  ["ID", 1, "jakarta"],
+  ["SG", 1, "singapore"],
+  ["GB", 3, "london manchester birmingham"],
+  ["FR", 2, "paris marseille"],
+  ["DE", 1, "berlin"],
+  ["NL", 1, "amsterdam"],
+  ["BE", 1, "brussels"],
+  ["SE", 1, "stockholm"],
+  ["IT", 1, "rome"],
+  ["ES", 1, "madrid"],
+  ["US", 5, "new-york chicago houston detroit los-angeles"],
+  ["CA", 2, "toronto montreal"],
+  ["AU", 1, "sydney"],
 ];
 
 const FIXED: City[] = [
-  { id: "makkah", name: "مكة المكرمة", nameEn: "Makkah", country: "SA", latitude: 21.4225, longitude: 39.8262, timeZone: "Asia/Riyadh" },
-  { id: "madinah", name: "المدينة المنورة", nameEn: "Madinah", country: "SA", latitude: 24.4672, longitude: 39.6111, timeZone: "Asia/Riyadh" },
-  { id: "hofuf", name: "الأحساء (الهفوف)", nameEn: "Al-Ahsa (Hofuf)", country: "SA", latitude: 25.383, longitude: 49.586, timeZone: "Asia/Riyadh" },
-  { id: "october", name: "السادس من أكتوبر", nameEn: "6th of October", country: "EG", latitude: 29.9285, longitude: 30.9188, timeZone: "Africa/Cairo" },
-  { id: "cairo", name: "القاهرة", nameEn: "Cairo", country: "EG", latitude: 30.0444, longitude: 31.2357, timeZone: "Africa/Cairo" },
-  { id: "amman", name: "عمّان", nameEn: "Amman", country: "JO", latitude: 31.9454, longitude: 35.9284, timeZone: "Asia/Amman" },
-  { id: "al-quds", name: "القدس", nameEn: "Jerusalem", country: "PS", latitude: 31.7767, longitude: 35.2345, timeZone: "Asia/Jerusalem" },
-  { id: "tripoli-lb", name: "طرابلس (لبنان)", nameEn: "Tripoli (Lebanon)", country: "LB", latitude: 34.4367, longitude: 35.8497, timeZone: "Asia/Beirut" },
-  { id: "tripoli-ly", name: "طرابلس (ليبيا)", nameEn: "Tripoli (Libya)", country: "LY", latitude: 32.8872, longitude: 13.1913, timeZone: "Africa/Tripoli" },
-  { id: "stockholm", name: "ستوكهولم", nameEn: "Stockholm", country: "SE", latitude: 59.3293, longitude: 18.0686, timeZone: "Europe/Stockholm" },
-  { id: "london", name: "لندن", nameEn: "London", country: "GB", latitude: 51.5074, longitude: -0.1278, timeZone: "Europe/London" },
-  { id: "los-angeles", name: "لوس أنجلوس", nameEn: "Los Angeles", country: "US", latitude: 34.0522, longitude: -118.2437, timeZone: "America/Los_Angeles" },
-  { id: "sydney", name: "سيدني", nameEn: "Sydney", country: "AU", latitude: -33.8688, longitude: 151.2093, timeZone: "Australia/Sydney" },
+  {
+    id: "makkah",
+    name: "مكة المكرمة",
+    nameEn: "Makkah",
+    country: "SA",
+    latitude: 21.4225,
+    longitude: 39.8262,
+    timeZone: "Asia/Riyadh",
+  },
+  {
+    id: "madinah",
+    name: "المدينة المنورة",
+    nameEn: "Madinah",
+    country: "SA",
+    latitude: 24.4672,
+    longitude: 39.6111,
+    timeZone: "Asia/Riyadh",
+  },
+  {
+    id: "hofuf",
+    name: "الأحساء (الهفوف)",
+    nameEn: "Al-Ahsa (Hofuf)",
+    country: "SA",
+    latitude: 25.383,
+    longitude: 49.586,
+    timeZone: "Asia/Riyadh",
+  },
+  {
+    id: "october",
+    name: "السادس من أكتوبر",
+    nameEn: "6th of October",
+    country: "EG",
+    latitude: 29.9285,
+    longitude: 30.9188,
+    timeZone: "Africa/Cairo",
+  },
+  {
+    id: "cairo",
+    name: "القاهرة",
+    nameEn: "Cairo",
+    country: "EG",
+    latitude: 30.0444,
+    longitude: 31.2357,
+    timeZone: "Africa/Cairo",
+  },
+  {
+    id: "amman",
+    name: "عمّان",
+    nameEn: "Amman",
+    country: "JO",
+    latitude: 31.9454,
+    longitude: 35.9284,
+    timeZone: "Asia/Amman",
+  },
+  {
+    id: "al-quds",
+    name: "القدس",
+    nameEn: "Jerusalem",
+    country: "PS",
+    latitude: 31.7767,
+    longitude: 35.2345,
+    timeZone: "Asia/Jerusalem",
+  },
+  {
+    id: "tripoli-lb",
+    name: "طرابلس (لبنان)",
+    nameEn: "Tripoli (Lebanon)",
+    country: "LB",
+    latitude: 34.4367,
+    longitude: 35.8497,
+    timeZone: "Asia/Beirut",
+  },
+  {
+    id: "tripoli-ly",
+    name: "طرابلس (ليبيا)",
+    nameEn: "Tripoli (Libya)",
+    country: "LY",
+    latitude: 32.8872,
+    longitude: 13.1913,
+    timeZone: "Africa/Tripoli",
+  },
+  {
+    id: "stockholm",
+    name: "ستوكهولم",
+    nameEn: "Stockholm",
+    country: "SE",
+    latitude: 59.3293,
+    longitude: 18.0686,
+    timeZone: "Europe/Stockholm",
+  },
+  {
+    id: "london",
+    name: "لندن",
+    nameEn: "London",
+    country: "GB",
+    latitude: 51.5074,
+    longitude: -0.1278,
+    timeZone: "Europe/London",
+  },
+  {
+    id: "los-angeles",
+    name: "لوس أنجلوس",
+    nameEn: "Los Angeles",
+    country: "US",
+    latitude: 34.0522,
+    longitude: -118.2437,
+    timeZone: "America/Los_Angeles",
+  },
+  {
+    id: "sydney",
+    name: "سيدني",
+    nameEn: "Sydney",
+    country: "AU",
+    latitude: -33.8688,
+    longitude: 151.2093,
+    timeZone: "Australia/Sydney",
+  },
 ];
 
 // GeoNames' point for 6th of October City lies 0.13° south-east of the coordinates our
@@ -93,8 +229,20 @@ describe("city catalogue", () => {
 
   it("places the zones as the catalogue says, all known to Intl and to the bundled zone database", () => {
     const zoneOf = (id: string) => CITIES.find((c) => c.id === id)?.timeZone;
-    expect(["al-quds", "gaza", "hebron", "nablus", "ramallah"].map(zoneOf)).toEqual(["Asia/Jerusalem", "Asia/Gaza", "Asia/Hebron", "Asia/Hebron", "Asia/Hebron"]);
-    expect(["new-york", "chicago", "houston", "detroit", "los-angeles"].map(zoneOf)).toEqual(["America/New_York", "America/Chicago", "America/Chicago", "America/Detroit", "America/Los_Angeles"]);
+    expect(["al-quds", "gaza", "hebron", "nablus", "ramallah"].map(zoneOf)).toEqual([
+      "Asia/Jerusalem",
+      "Asia/Gaza",
+      "Asia/Hebron",
+      "Asia/Hebron",
+      "Asia/Hebron",
+    ]);
+    expect(["new-york", "chicago", "houston", "detroit", "los-angeles"].map(zoneOf)).toEqual([
+      "America/New_York",
+      "America/Chicago",
+      "America/Chicago",
+      "America/Detroit",
+      "America/Los_Angeles",
+    ]);
     const zones = new Set(CITIES.map((c) => c.timeZone));
     expect(zones.size).toBe(46);
     for (const zone of zones) {
@@ -118,16 +266,20 @@ describe("city catalogue", () => {
   });
 
   it("keeps only two southern cities and stockholm furthest north", () => {
-    expect(CITIES.filter((c) => c.latitude < 0).map((c) => [c.id, c.latitude])).toEqual([["jakarta", -6.2088], ["sydney", -33.8688]]);
+    expect(CITIES.filter((c) => c.latitude < 0).map((c) => [c.id, c.latitude])).toEqual([
+      ["jakarta", -6.2088],
+      ["sydney", -33.8688],
+    ]);
     expect(Math.max(...CITIES.map((c) => c.latitude))).toBe(59.3293);
-    expect(CITIES.filter((c) => c.latitude > 48).map((c) => c.id).sort()).toEqual(["amsterdam", "berlin", "birmingham", "brussels", "london", "manchester", "paris", "stockholm"]);
+    expect(
+      CITIES.filter((c) => c.latitude > 48)
+        .map((c) => c.id)
+        .sort(),
+    ).toEqual(["amsterdam", "berlin", "birmingham", "brussels", "london", "manchester", "paris", "stockholm"]);
   });
 
   it("has every city's zone in the bundled time-zone subset, by its own name", () => {
-    const names = new Set([
-      ...tzdata.zones.map((z) => z.split("|")[0]),
-      ...tzdata.links.map((l) => l.split("|")[1]),
-    ]);
+    const names = new Set([...tzdata.zones.map((z) => z.split("|")[0]), ...tzdata.links.map((l) => l.split("|")[1])]);
     expect(CITIES.map((c) => c.timeZone).filter((z) => !names.has(z))).toEqual([]);
   });
 

@@ -3,7 +3,15 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
 import { resolveMethodId } from "../engine";
-import { gazetteerIfLoaded, loadGazetteer, MAX_RESULTS, nearestPlace, needsGazetteer, searchPlaces, type Gazetteer } from "./gazetteer";
+import {
+  gazetteerIfLoaded,
+  loadGazetteer,
+  MAX_RESULTS,
+  nearestPlace,
+  needsGazetteer,
+  searchPlaces,
+  type Gazetteer,
+} from "./gazetteer";
 
 let gazetteer: Gazetteer;
 beforeAll(async () => {
@@ -50,9 +58,13 @@ describe("searching the catalogue and the gazetteer", () => {
     // every whole-name match comes before any town that only contains the name
     const springfield = searchPlaces("springfield", gazetteer).map((r) => r.city.nameEn);
     expect(springfield.slice(0, 3)).toEqual(["Springfield", "Springfield", "Springfield"]);
-    expect(new Set(searchPlaces("springfield", gazetteer).slice(0, 3).map((r) => r.detail))).toEqual(
-      new Set(["Missouri، الولايات المتحدة", "Massachusetts، الولايات المتحدة", "Illinois، الولايات المتحدة"]),
-    );
+    expect(
+      new Set(
+        searchPlaces("springfield", gazetteer)
+          .slice(0, 3)
+          .map((r) => r.detail),
+      ),
+    ).toEqual(new Set(["Missouri، الولايات المتحدة", "Massachusetts، الولايات المتحدة", "Illinois، الولايات المتحدة"]));
   });
 
   it("answers a query typed letter by letter as it answers it typed at once", () => {

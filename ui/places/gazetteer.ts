@@ -155,7 +155,8 @@ export function nearestPlace(gazetteer: Gazetteer, latitude: number, longitude: 
   const cosLat = Math.cos(latitude * rad);
   // the largest cosine of the central angle is the shortest distance
   const closeness = (p: { latitude: number; longitude: number }) =>
-    sinLat * Math.sin(p.latitude * rad) + cosLat * Math.cos(p.latitude * rad) * Math.cos((p.longitude - longitude) * rad);
+    sinLat * Math.sin(p.latitude * rad) +
+    cosLat * Math.cos(p.latitude * rad) * Math.cos((p.longitude - longitude) * rad);
   let best: City = CITIES[0];
   let bestCloseness = -2;
   for (const city of CITIES) {

@@ -40,7 +40,15 @@ describe("a place of one's own", () => {
     [{ latitude: "12.345678", longitude: "+0.00001" }, 12.3457, 0],
   ])("accepts %j", (fields, latitude, longitude) => {
     expect(validateOwnPlace(place(fields), ZONES, "GB")).toEqual({
-      city: { id: "own", name: "بيتنا", nameEn: "بيتنا", country: "GB", latitude, longitude, timeZone: "Europe/London" },
+      city: {
+        id: "own",
+        name: "بيتنا",
+        nameEn: "بيتنا",
+        country: "GB",
+        latitude,
+        longitude,
+        timeZone: "Europe/London",
+      },
     });
   });
 });

@@ -29,7 +29,8 @@ export function parseDegrees(text: string, what: "latitude" | "longitude"): numb
   const [label, limit] = what === "latitude" ? ["خط العرض", 90] : ["خط الطول", 180];
   const plain = plainNumber(text);
   if (plain === "") return { error: `اكتب ${label}.` };
-  if (!/^[+-]?(\d+(\.\d*)?|\.\d+)$/.test(plain)) return { error: `${label} رقم بالدرجات، مثل ${what === "latitude" ? "51.8" : "-1.25"}.` };
+  if (!/^[+-]?(\d+(\.\d*)?|\.\d+)$/.test(plain))
+    return { error: `${label} رقم بالدرجات، مثل ${what === "latitude" ? "51.8" : "-1.25"}.` };
   const value = Number(plain);
   if (Math.abs(value) > limit) return { error: `${label} بين −${limit} و${limit} درجة.` };
   // four decimals, like the catalogue's; never "-0"

@@ -109,7 +109,13 @@ export function QuranHomePage({ onOpen }: { onOpen(target: AyahRef): void }) {
             {list === "surahs"
               ? SURAHS.map((s) => <SurahRow key={s.number} surah={s} onOpen={onOpen} />)
               : JUZ_STARTS.map((j) => (
-                  <button type="button" key={j.juz} className="row quran-row" data-juz={j.juz} onClick={() => onOpen(j)}>
+                  <button
+                    type="button"
+                    key={j.juz}
+                    className="row quran-row"
+                    data-juz={j.juz}
+                    onClick={() => onOpen(j)}
+                  >
                     <span className="badge">
                       <span>{num(j.juz)}</span>
                     </span>

@@ -73,7 +73,15 @@ function scrollBlock(body: HTMLElement, block: Element, where: "top" | "middle",
 }
 
 /** One surah, ayah by ayah, opened at a position. */
-export function ReaderPage({ target, onOpen, onBack }: { target: AyahRef; onOpen(target: AyahRef): void; onBack(): void }) {
+export function ReaderPage({
+  target,
+  onOpen,
+  onBack,
+}: {
+  target: AyahRef;
+  onOpen(target: AyahRef): void;
+  onBack(): void;
+}) {
   const { surah } = target;
   const info = surahInfo(surah);
   const num = useNumerals();
@@ -175,10 +183,20 @@ export function ReaderPage({ target, onOpen, onBack }: { target: AyahRef; onOpen
         </button>
         <h1>سورة {info.name}</h1>
         <span className="font-buttons">
-          <button type="button" className="icon-btn" aria-label="تصغير الخط" onClick={() => setQuranFontSize(fontSize - FONT_STEP)}>
+          <button
+            type="button"
+            className="icon-btn"
+            aria-label="تصغير الخط"
+            onClick={() => setQuranFontSize(fontSize - FONT_STEP)}
+          >
             أ−
           </button>
-          <button type="button" className="icon-btn" aria-label="تكبير الخط" onClick={() => setQuranFontSize(fontSize + FONT_STEP)}>
+          <button
+            type="button"
+            className="icon-btn"
+            aria-label="تكبير الخط"
+            onClick={() => setQuranFontSize(fontSize + FONT_STEP)}
+          >
             <b>أ+</b>
           </button>
         </span>

@@ -8,7 +8,15 @@ import { SURAHS, ayahAt, surahInfo, type AyahRef } from "./surahs";
 const SURAHS_SHOWN = 10;
 
 /** Results for a non-empty query: the reference, matching surahs, then matching ayahs. */
-export function SearchResultsView({ query, data, onOpen }: { query: string; data: QuranData; onOpen(target: AyahRef): void }) {
+export function SearchResultsView({
+  query,
+  data,
+  onOpen,
+}: {
+  query: string;
+  data: QuranData;
+  onOpen(target: AyahRef): void;
+}) {
   const num = useNumerals();
   const reference = useMemo(() => parseAyahReference(query, SURAHS), [query]);
   const surahs = useMemo(() => searchSurahNames(query, SURAHS).slice(0, SURAHS_SHOWN), [query]);

@@ -32,7 +32,11 @@ describe("surah and juz tables", () => {
     expect(SURAHS.map((s) => s.number)).toEqual(Array.from({ length: 114 }, (_, i) => i + 1));
     expect(SURAHS.filter((s) => s.place === "makkah")).toHaveLength(86);
     expect(JUZ_STARTS.map((j) => j.juz)).toEqual(Array.from({ length: 30 }, (_, i) => i + 1));
-    expect([surahInfo(35).name, surahInfo(76).name, PLACE_LABELS[surahInfo(2).place]]).toEqual(["فاطر", "الانسان", "مدنية"]);
+    expect([surahInfo(35).name, surahInfo(76).name, PLACE_LABELS[surahInfo(2).place]]).toEqual([
+      "فاطر",
+      "الانسان",
+      "مدنية",
+    ]);
   });
 
   it.each([

@@ -57,7 +57,9 @@ describe("Quran font", () => {
   it("has a glyph for every character of the display text", () => {
     const text = readFileSync(join(__dirname, "../../data/quran/quran-text.txt"), "utf8");
     const used = new Set([...text.replaceAll("\n", "")].map((c) => c.codePointAt(0)!));
-    const missing = [...used].filter((c) => !mapped.has(c)).map((c) => `U+${c.toString(16).toUpperCase().padStart(4, "0")}`);
+    const missing = [...used]
+      .filter((c) => !mapped.has(c))
+      .map((c) => `U+${c.toString(16).toUpperCase().padStart(4, "0")}`);
     expect(used.size).toBeGreaterThan(60);
     expect(missing).toEqual([]);
   });

@@ -14,7 +14,13 @@ export {
 export type { AyahRef, JuzStart, RevelationPlace, SurahInfo } from "./surahs";
 export { QuranText, currentQuranData, loadQuranData, quranData } from "./data";
 export type { QuranData, QuranDataState } from "./data";
-export { normalizeSearchText, parseAyahReference, searchAyahText, searchSurahNames, SEARCH_DISPLAY_LIMIT } from "./search";
+export {
+  normalizeSearchText,
+  parseAyahReference,
+  searchAyahText,
+  searchSurahNames,
+  SEARCH_DISPLAY_LIMIT,
+} from "./search";
 export type { TextSearchResult } from "./search";
 export { isBookmarked, removeBookmark, saveLastRead, setQuranFontSize, toggleBookmark } from "./reading";
 export { registerRecitationPlayer } from "./playback";

@@ -17,7 +17,10 @@ let root: ReturnType<typeof createRoot>;
 let el: HTMLElement;
 const texts = (selector: string) => [...el.querySelectorAll(selector)].map((e) => e.textContent);
 const click = (node: Element | null) => act(() => (node as HTMLElement).click());
-const button = (label: string) => [...el.querySelectorAll("button")].find((b) => b.textContent?.includes(label) || b.getAttribute("aria-label") === label) ?? null;
+const button = (label: string) =>
+  [...el.querySelectorAll("button")].find(
+    (b) => b.textContent?.includes(label) || b.getAttribute("aria-label") === label,
+  ) ?? null;
 
 // jsdom lays nothing out; record the reader's scroll requests instead.
 const scrolls = vi.fn();

@@ -14,7 +14,12 @@ export function useNumerals(): (value: number | string) => string {
 export function SurahRow({ surah, onOpen }: { surah: SurahInfo; onOpen(target: AyahRef): void }) {
   const num = useNumerals();
   return (
-    <button type="button" className="row quran-row" data-surah={surah.number} onClick={() => onOpen({ surah: surah.number, ayah: 1 })}>
+    <button
+      type="button"
+      className="row quran-row"
+      data-surah={surah.number}
+      onClick={() => onOpen({ surah: surah.number, ayah: 1 })}
+    >
       <span className="badge">
         <span>{num(surah.number)}</span>
       </span>

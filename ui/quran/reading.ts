@@ -10,13 +10,23 @@ export function isBookmarked(bookmarks: readonly AyahPosition[], surah: number, 
 }
 
 /** Records the reading position; the same position again is not written (its time stays). */
-export function saveLastRead(surah: number, ayah: number, store: Store<QuranState> = quranStore, now = Date.now()): void {
+export function saveLastRead(
+  surah: number,
+  ayah: number,
+  store: Store<QuranState> = quranStore,
+  now = Date.now(),
+): void {
   const { lastRead } = store.get();
   if (lastRead && same(lastRead, surah, ayah)) return;
   store.set({ lastRead: { surah, ayah, at: now } });
 }
 
-export function toggleBookmark(surah: number, ayah: number, store: Store<QuranState> = quranStore, now = Date.now()): void {
+export function toggleBookmark(
+  surah: number,
+  ayah: number,
+  store: Store<QuranState> = quranStore,
+  now = Date.now(),
+): void {
   store.set(({ bookmarks }) => ({
     bookmarks: isBookmarked(bookmarks, surah, ayah)
       ? bookmarks.filter((b) => !same(b, surah, ayah))

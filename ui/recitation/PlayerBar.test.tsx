@@ -42,18 +42,52 @@ describe("player bar", () => {
   it.each([
     ["nothing going on", {}, "عبر الإنترنت", [null, "تشغيل", "تحميل السورة"]],
     ["a downloaded surah", { downloaded: ["alafasy:2"] }, "محمّلة · تعمل بدون إنترنت", [null, "تشغيل", "تحميل السورة"]],
-    ["a download at a third", { active: { "alafasy:2": { done: 1, total: 3 } } }, "تحميل السورة ٣٣٪", [null, "تشغيل", "تحميل السورة"]],
+    [
+      "a download at a third",
+      { active: { "alafasy:2": { done: 1, total: 3 } } },
+      "تحميل السورة ٣٣٪",
+      [null, "تشغيل", "تحميل السورة"],
+    ],
     [
       "a failed download",
-      { active: { "alafasy:2": { done: 0, total: 3, error: "تعذّر التحميل. تأكد من الاتصال بالإنترنت وحاول مرة أخرى." } } },
+      {
+        active: {
+          "alafasy:2": { done: 0, total: 3, error: "تعذّر التحميل. تأكد من الاتصال بالإنترنت وحاول مرة أخرى." },
+        },
+      },
       "تعذّر التحميل. تأكد من الاتصال بالإنترنت وحاول مرة أخرى.",
       [null, "تشغيل", "تحميل السورة"],
     ],
-    ["this surah loading", { player: { status: "loading", surah: 2, ayah: 3 } }, "جارٍ التحميل…", [null, "الآية السابقة", "تشغيل", "الآية التالية", "إيقاف"]],
-    ["its basmala playing", { player: { status: "playing", surah: 2, ayah: 0 } }, "البسملة", [null, "الآية السابقة", "تشغيل", "الآية التالية", "إيقاف"]],
-    ["ayah 12 paused", { player: { status: "paused", surah: 2, ayah: 12 } }, "الآية ١٢", [null, "الآية السابقة", "تشغيل", "الآية التالية", "إيقاف"]],
-    ["another surah playing", { player: { status: "playing", surah: 36, ayah: 4 } }, "يُتلى الآن: سورة يس · اضغط للانتقال", [null, "تشغيل", "إيقاف"]],
-    ["a playback error", { player: { error: "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة." } }, "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة.", [null, "تشغيل", "تحميل السورة"]],
+    [
+      "this surah loading",
+      { player: { status: "loading", surah: 2, ayah: 3 } },
+      "جارٍ التحميل…",
+      [null, "الآية السابقة", "تشغيل", "الآية التالية", "إيقاف"],
+    ],
+    [
+      "its basmala playing",
+      { player: { status: "playing", surah: 2, ayah: 0 } },
+      "البسملة",
+      [null, "الآية السابقة", "تشغيل", "الآية التالية", "إيقاف"],
+    ],
+    [
+      "ayah 12 paused",
+      { player: { status: "paused", surah: 2, ayah: 12 } },
+      "الآية ١٢",
+      [null, "الآية السابقة", "تشغيل", "الآية التالية", "إيقاف"],
+    ],
+    [
+      "another surah playing",
+      { player: { status: "playing", surah: 36, ayah: 4 } },
+      "يُتلى الآن: سورة يس · اضغط للانتقال",
+      [null, "تشغيل", "إيقاف"],
+    ],
+    [
+      "a playback error",
+      { player: { error: "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة." } },
+      "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة.",
+      [null, "تشغيل", "تحميل السورة"],
+    ],
   ] as const)("with %s says %s", async (_, state, text, buttons) => {
     const b = await bar(fakeHost({}));
     act(() => {

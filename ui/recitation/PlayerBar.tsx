@@ -143,9 +143,7 @@ function ReciterSheet({ onClose }: { onClose(): void }) {
             onChange={(e) => quranStore.set({ followPlayback: e.target.checked })}
           />
         </label>
-        <p className="small sheet-note">
-          التلاوات من {RECITATION_SOURCE_NAME}، تُشغَّل عبر الإنترنت أو بعد تحميل السورة.
-        </p>
+        <p className="small sheet-note">التلاوات من {RECITATION_SOURCE_NAME}، تُشغَّل عبر الإنترنت أو بعد تحميل السورة.</p>
       </div>
     </div>
   );

@@ -74,7 +74,11 @@ describe("surah downloads", () => {
   it("keys a download by the stored id while fetching the default reciter's folder", async () => {
     const { host, mod } = await withDownload();
     void mod.downloadSurah("retired-reciter", 103);
-    expect(host.calls("download_recitation")[0]).toMatchObject({ key: "retired-reciter:103", reciter: "retired-reciter", folder: "Alafasy_128kbps" });
+    expect(host.calls("download_recitation")[0]).toMatchObject({
+      key: "retired-reciter:103",
+      reciter: "retired-reciter",
+      folder: "Alafasy_128kbps",
+    });
   });
 
   it("deletes the surah's own files, not the shared basmala, and unmarks it even when the host fails", async () => {

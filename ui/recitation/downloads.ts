@@ -51,7 +51,9 @@ export async function downloadSurah(reciterId: string, surah: number): Promise<v
       files,
     });
     if (complete === true) {
-      quranStore.set(({ downloaded }) => ({ downloaded: downloaded.includes(key) ? downloaded : [...downloaded, key] }));
+      quranStore.set(({ downloaded }) => ({
+        downloaded: downloaded.includes(key) ? downloaded : [...downloaded, key],
+      }));
     }
     setEntry(key, null);
   } catch {
@@ -71,7 +73,9 @@ export function cancelSurahDownload(reciterId: string, surah: number): void {
 /** Removes the surah's ayah files (not the shared basmala) and unmarks it, whatever the host answers. */
 export async function deleteSurahDownload(reciterId: string, surah: number): Promise<void> {
   if (isShellAvailable()) {
-    await invokeCommand("delete_recitation_files", { reciter: reciterId, files: surahAyahFiles(surah) }).catch(() => undefined);
+    await invokeCommand("delete_recitation_files", { reciter: reciterId, files: surahAyahFiles(surah) }).catch(
+      () => undefined,
+    );
   }
   const key = downloadKey(reciterId, surah);
   quranStore.set(({ downloaded }) => ({ downloaded: downloaded.filter((k) => k !== key) }));

@@ -76,7 +76,11 @@ describe("playlist", () => {
     const p = await setUp(null);
     mod.settingsStore.set({ numerals: "latn" });
     await p.playRecitation(2, 1);
-    expect(session.metadata).toEqual({ title: "سورة البقرة · البسملة", artist: "مشاري راشد العفاسي", album: "نورافل — المصحف" });
+    expect(session.metadata).toEqual({
+      title: "سورة البقرة · البسملة",
+      artist: "مشاري راشد العفاسي",
+      album: "نورافل — المصحف",
+    });
     main.emit("ended");
     expect(session.metadata?.title).toBe("سورة البقرة · الآية ١");
   });
@@ -220,7 +224,10 @@ describe("files on disk", () => {
 
   it("reports a downloaded file that cannot be read like any failed file", async () => {
     const p = await setUp(fakeHost({ recitation_paths: (a) => (a.files as string[]).map((f) => `/gone/${f}`) }));
-    vi.stubGlobal("fetch", vi.fn(async () => ({ ok: false, status: 404 })));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => ({ ok: false, status: 404 })),
+    );
     await p.playRecitation(1, 1);
     await vi.waitFor(() => expect(player().error).toMatch(/^تعذّر تشغيل التلاوة/));
     expect(player().status).toBe("idle");

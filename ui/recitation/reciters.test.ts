@@ -38,7 +38,9 @@ describe("files and addresses", () => {
 
   it("builds the server URL from the reciter's folder and the download key from the stored id", () => {
     expect(ayahUrl(reciterById("alafasy"), 2, 7)).toBe("https://everyayah.com/data/Alafasy_128kbps/002007.mp3");
-    expect(ayahUrl(reciterById("alafasy"), 2, 7, "http://127.0.0.1:9")).toBe("http://127.0.0.1:9/data/Alafasy_128kbps/002007.mp3");
+    expect(ayahUrl(reciterById("alafasy"), 2, 7, "http://127.0.0.1:9")).toBe(
+      "http://127.0.0.1:9/data/Alafasy_128kbps/002007.mp3",
+    );
     expect(downloadKey("gone", 114)).toBe("gone:114");
   });
 

@@ -1,4 +1,10 @@
-import { CALCULATION_METHODS, PRAYER_KEYS, defaultMethodForCountry, type CalcSettings, type PrayerKey } from "../engine";
+import {
+  CALCULATION_METHODS,
+  PRAYER_KEYS,
+  defaultMethodForCountry,
+  type CalcSettings,
+  type PrayerKey,
+} from "../engine";
 import { settingsStore, type Settings } from "../state";
 import { PRAYER_NAMES } from "../timetable";
 import { Stepper } from "../widgets";
@@ -13,7 +19,11 @@ export function CalculationSection({ s }: { s: Settings }) {
       <h2 className="section-title">الحساب</h2>
       <div className="section">
         <Row label="طريقة الحساب" className="stacked">
-          <select aria-label="طريقة الحساب" value={calc.method} onChange={(e) => patchCalc({ method: e.target.value as CalcSettings["method"] })}>
+          <select
+            aria-label="طريقة الحساب"
+            value={calc.method}
+            onChange={(e) => patchCalc({ method: e.target.value as CalcSettings["method"] })}
+          >
             <option value="auto">{`تلقائي حسب الدولة (${autoName})`}</option>
             {Object.values(CALCULATION_METHODS).map((m) => (
               <option key={m.id} value={m.id}>
@@ -23,7 +33,11 @@ export function CalculationSection({ s }: { s: Settings }) {
           </select>
         </Row>
         <Row label="مذهب العصر">
-          <select aria-label="مذهب العصر" value={calc.madhab} onChange={(e) => patchCalc({ madhab: e.target.value as CalcSettings["madhab"] })}>
+          <select
+            aria-label="مذهب العصر"
+            value={calc.madhab}
+            onChange={(e) => patchCalc({ madhab: e.target.value as CalcSettings["madhab"] })}
+          >
             <option value="shafi">الجمهور</option>
             <option value="hanafi">الحنفي</option>
           </select>

@@ -28,7 +28,11 @@ export function DisplaySection({ s, nav }: { s: Settings; nav: Nav }) {
             <option value="24h">٢٤ ساعة</option>
           </select>
         </Row>
-        <CheckRow label="صور المساجد في الخلفية" checked={s.showPhotos} onChange={(showPhotos) => settingsStore.set({ showPhotos })} />
+        <CheckRow
+          label="صور المساجد في الخلفية"
+          checked={s.showPhotos}
+          onChange={(showPhotos) => settingsStore.set({ showPhotos })}
+        />
         <button type="button" className="row" onClick={() => nav.open("credits")}>
           <span className="row-label">الحقوق والمصادر</span>
           <span className="row-controls muted">

@@ -14,10 +14,7 @@ function useAdhanPlaying(): boolean {
   const [playing, setPlaying] = useState(false);
   useEffect(() => {
     let live = true;
-    isAdhanPlaying().then(
-      (v) => live && setPlaying(v === true),
-      warnFailure("is_adhan_playing"),
-    );
+    isAdhanPlaying().then((v) => live && setPlaying(v === true), warnFailure("is_adhan_playing"));
     const unlisten = listenEvent<boolean>("adhan-state", (v) => live && setPlaying(v === true));
     return () => {
       live = false;

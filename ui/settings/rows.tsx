@@ -1,6 +1,16 @@
 import type { ReactNode } from "react";
 
-export function Row({ label, small, children, className }: { label: string; small?: string; children: ReactNode; className?: string }) {
+export function Row({
+  label,
+  small,
+  children,
+  className,
+}: {
+  label: string;
+  small?: string;
+  children: ReactNode;
+  className?: string;
+}) {
   return (
     <div className={className ? `row ${className}` : "row"}>
       <div className="row-label">

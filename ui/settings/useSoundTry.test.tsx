@@ -25,7 +25,9 @@ function TryButton() {
   const { tryPlay, failure } = useSoundTry();
   return (
     <>
-      <button type="button" onClick={() => tryPlay("/home/u/bad.mp3")}>try</button>
+      <button type="button" onClick={() => tryPlay("/home/u/bad.mp3")}>
+        try
+      </button>
       {failure && <p role="status">{failure}</p>}
     </>
   );

@@ -1,11 +1,6 @@
 export { MemoryStore, PersistedStore, isRecord } from "./store";
 export type { KeyValueStorage, Listener, Patch, PersistedStoreOptions, Store } from "./store";
-export {
-  ADHAN_SOUND_CATALOGUE,
-  adhanSoundById,
-  catalogueSoundRef,
-  hasShortVariant,
-} from "./sounds";
+export { ADHAN_SOUND_CATALOGUE, adhanSoundById, catalogueSoundRef, hasShortVariant } from "./sounds";
 export type { AdhanSound, AdhanSoundCatalogue, AdhanSoundShort, CreditedWork, SoundRef } from "./sounds";
 export {
   FIVE_PRAYERS,

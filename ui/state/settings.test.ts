@@ -93,7 +93,13 @@ describe("loading stored settings", () => {
       maghrib: { mode: "adhan", reminderMinutes: 0 },
       isha: { mode: "adhan", reminderMinutes: 0 },
     });
-    expect(s.alerts).toMatchObject({ enabled: true, sunrise: false, adhanSound: NABAWI, fajrSound: null, shortSound: null });
+    expect(s.alerts).toMatchObject({
+      enabled: true,
+      sunrise: false,
+      adhanSound: NABAWI,
+      fajrSound: null,
+      shortSound: null,
+    });
   });
 
   it("merges stored adjustments into the default calculation settings", () => {
@@ -108,7 +114,15 @@ describe("loading stored settings", () => {
   });
 
   it("takes a stored location and sound as stored, without merging", () => {
-    const place = { cityId: "x", name: "س", latitude: 1.5, longitude: -2, country: "EG", timeZone: "Africa/Cairo", extra: 1 };
+    const place = {
+      cityId: "x",
+      name: "س",
+      latitude: 1.5,
+      longitude: -2,
+      country: "EG",
+      timeZone: "Africa/Cairo",
+      extra: 1,
+    };
     const stored = {
       location: place,
       alerts: { adhanSound: { kind: "file", uri: "/a.mp3" }, fajrSound: null },
@@ -168,7 +182,14 @@ describe("loading stored settings", () => {
 describe("wrongly typed stored settings", () => {
   afterEach(() => vi.restoreAllMocks());
 
-  const place = { cityId: "makkah", name: "مكة المكرمة", latitude: 21.4225, longitude: 39.8262, country: "SA", timeZone: "Asia/Riyadh" };
+  const place = {
+    cityId: "makkah",
+    name: "مكة المكرمة",
+    latitude: 21.4225,
+    longitude: 39.8262,
+    country: "SA",
+    timeZone: "Asia/Riyadh",
+  };
   // Every case also stores a valid place and two valid fields, which must survive.
   const valid = { location: place, numerals: "latn", showPhotos: false };
 
@@ -185,15 +206,30 @@ describe("wrongly typed stored settings", () => {
       {
         alerts: {
           enabled: "true",
-          prayers: { fajr: "adhan", asr: { mode: "loud", reminderMinutes: 15 }, isha: { mode: "short", reminderMinutes: -5 } },
+          prayers: {
+            fajr: "adhan",
+            asr: { mode: "loud", reminderMinutes: 15 },
+            isha: { mode: "short", reminderMinutes: -5 },
+          },
           adhanSound: { kind: "file" },
           fajrSound: 3,
           sunrise: true,
         },
       },
-      ["alerts.enabled", "alerts.prayers.fajr", "alerts.prayers.asr.mode", "alerts.prayers.isha.reminderMinutes", "alerts.adhanSound", "alerts.fajrSound"],
+      [
+        "alerts.enabled",
+        "alerts.prayers.fajr",
+        "alerts.prayers.asr.mode",
+        "alerts.prayers.isha.reminderMinutes",
+        "alerts.adhanSound",
+        "alerts.fajrSound",
+      ],
     ],
-    ["calc fields of the wrong type", { calc: { madhab: 2, adjustments: { isha: "5", fajr: 2.5, dhuhr: 3 } } }, ["calc.madhab", "calc.adjustments.isha", "calc.adjustments.fajr"]],
+    [
+      "calc fields of the wrong type",
+      { calc: { madhab: 2, adjustments: { isha: "5", fajr: 2.5, dhuhr: 3 } } },
+      ["calc.madhab", "calc.adjustments.isha", "calc.adjustments.fajr"],
+    ],
   ])("%s: those fields take their defaults, the rest is kept", (_name, bad, paths) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const s = load(JSON.stringify({ ...valid, ...bad })).store.get() as unknown as Tree;
@@ -205,7 +241,10 @@ describe("wrongly typed stored settings", () => {
       const [top, ...rest] = path.split(".");
       const at = (r: Tree) => rest.reduce<unknown>((v, k) => (v as Tree)[k], r[top]);
       expect(at(s), path).toEqual(at(defaults));
-      expect(warn.mock.calls.some(([m]) => String(m).includes(`settings.${path} `)), path).toBe(true);
+      expect(
+        warn.mock.calls.some(([m]) => String(m).includes(`settings.${path} `)),
+        path,
+      ).toBe(true);
     }
     expect(warn).toHaveBeenCalledTimes(paths.length);
   });
@@ -213,7 +252,10 @@ describe("wrongly typed stored settings", () => {
   it("keeps the valid parts of a partly wrong alerts record", () => {
     vi.spyOn(console, "warn").mockImplementation(() => {});
     const s = load(
-      JSON.stringify({ alerts: { enabled: "true", sunrise: true, prayers: { asr: { mode: "loud", reminderMinutes: 15 } } }, calc: { adjustments: { dhuhr: 3 } } }),
+      JSON.stringify({
+        alerts: { enabled: "true", sunrise: true, prayers: { asr: { mode: "loud", reminderMinutes: 15 } } },
+        calc: { adjustments: { dhuhr: 3 } },
+      }),
     ).store.get();
     expect(s.alerts.enabled).toBe(true);
     expect(s.alerts.sunrise).toBe(true);
@@ -265,7 +307,11 @@ describe("sound catalogue", () => {
       }
       expect(Math.round(item.duration * 10) / 10).toBe(item.duration);
     }
-    expect(ADHAN_SOUND_CATALOGUE.items[0]).toMatchObject({ id: "nabawi", license: "GPL-2.0-or-later", hasFajrPhrase: false });
+    expect(ADHAN_SOUND_CATALOGUE.items[0]).toMatchObject({
+      id: "nabawi",
+      license: "GPL-2.0-or-later",
+      hasFajrPhrase: false,
+    });
   });
 });
 
@@ -276,7 +322,14 @@ describe("store instances", () => {
     [
       quranStore,
       QURAN_KEY,
-      { fontSize: 30, lastRead: null, bookmarks: [], reciterId: DEFAULT_RECITER_ID, downloaded: [], followPlayback: true },
+      {
+        fontSize: 30,
+        lastRead: null,
+        bookmarks: [],
+        reciterId: DEFAULT_RECITER_ID,
+        downloaded: [],
+        followPlayback: true,
+      },
     ],
     [azkarProgressStore, undefined, { done: {} }],
     [recitationDownloadsStore, undefined, { active: {} }],
@@ -295,7 +348,22 @@ describe("store instances", () => {
 
 describe("locationFromCity", () => {
   it("copies a city into the settings' location", () => {
-    const city = { id: "makkah", name: "مكة المكرمة", nameEn: "Makkah", country: "SA", latitude: 21.4225, longitude: 39.8262, timeZone: "Asia/Riyadh" };
-    expect(locationFromCity(city)).toEqual({ cityId: "makkah", name: "مكة المكرمة", latitude: 21.4225, longitude: 39.8262, country: "SA", timeZone: "Asia/Riyadh" });
+    const city = {
+      id: "makkah",
+      name: "مكة المكرمة",
+      nameEn: "Makkah",
+      country: "SA",
+      latitude: 21.4225,
+      longitude: 39.8262,
+      timeZone: "Asia/Riyadh",
+    };
+    expect(locationFromCity(city)).toEqual({
+      cityId: "makkah",
+      name: "مكة المكرمة",
+      latitude: 21.4225,
+      longitude: 39.8262,
+      country: "SA",
+      timeZone: "Asia/Riyadh",
+    });
   });
 });

@@ -92,7 +92,12 @@ const SETTINGS_RULES = record({
     method: when(isString),
     madhab: when(oneOf(Madhab.Shafi, Madhab.Hanafi)),
     highLatitudeRule: when(
-      oneOf("auto", HighLatitudeRule.MiddleOfTheNight, HighLatitudeRule.SeventhOfTheNight, HighLatitudeRule.TwilightAngle),
+      oneOf(
+        "auto",
+        HighLatitudeRule.MiddleOfTheNight,
+        HighLatitudeRule.SeventhOfTheNight,
+        HighLatitudeRule.TwilightAngle,
+      ),
     ),
     adjustments: eachDefault(when(wholeIn(-30, 30))),
     ramadanIshaExtension: when(isBool),

@@ -14,7 +14,14 @@ import { MainScreen } from "./MainScreen";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-const MAKKAH = { cityId: "makkah", name: "مكة المكرمة", latitude: 21.4225, longitude: 39.8262, country: "SA", timeZone: "Asia/Riyadh" };
+const MAKKAH = {
+  cityId: "makkah",
+  name: "مكة المكرمة",
+  latitude: 21.4225,
+  longitude: 39.8262,
+  country: "SA",
+  timeZone: "Asia/Riyadh",
+};
 const nav = { open: vi.fn(), back: vi.fn() };
 let root: ReturnType<typeof createRoot>;
 const tick = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
@@ -56,7 +63,9 @@ describe("main screen refresh", () => {
     await act(() => settingsStore.set((s) => ({ calc: { ...s.calc, madhab: "hanafi" } })));
     expect(computations()).toBe(first + 2);
 
-    await act(() => settingsStore.set({ location: { ...MAKKAH, cityId: "jeddah", latitude: 21.5433, longitude: 39.1728 } }));
+    await act(() =>
+      settingsStore.set({ location: { ...MAKKAH, cityId: "jeddah", latitude: 21.5433, longitude: 39.1728 } }),
+    );
     expect(computations()).toBe(first + 3);
 
     // past midnight in the place's zone: a new day

@@ -31,7 +31,13 @@ function placeKey(p: Location): string {
   return `${p.cityId}|${p.latitude}|${p.longitude}|${p.country}|${p.timeZone}`;
 }
 
-function computeDay(today: CivilDate, place: Location, calc: CalcSettings, hijriAdjustment: number, key: string): DayModel {
+function computeDay(
+  today: CivilDate,
+  place: Location,
+  calc: CalcSettings,
+  hijriAdjustment: number,
+  key: string,
+): DayModel {
   const context = {
     coordinates: { latitude: place.latitude, longitude: place.longitude },
     settings: calc,

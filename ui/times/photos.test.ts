@@ -60,7 +60,11 @@ describe("choosePhoto", () => {
 
   it("gives nothing for an empty list and never a negative index", () => {
     expect(choosePhoto("isha", day, [])).toBeNull();
-    const before = choosePhoto("dhuhr", { year: 1969, month: 12, day: 30 }, [photo("a", []), photo("b", []), photo("c", [])]);
+    const before = choosePhoto("dhuhr", { year: 1969, month: 12, day: 30 }, [
+      photo("a", []),
+      photo("b", []),
+      photo("c", []),
+    ]);
     expect(before).not.toBeUndefined();
   });
 });

@@ -46,7 +46,9 @@ describe("formatClock", () => {
   });
 
   it("treats any clock other than 24h as the 12-hour clock", () => {
-    expect(formatClock(riyadh(17, 45), { timeZone: "Asia/Riyadh", clock: "bogus" as ClockFormat, numerals: "latn" })).toBe("5:45 م");
+    expect(
+      formatClock(riyadh(17, 45), { timeZone: "Asia/Riyadh", clock: "bogus" as ClockFormat, numerals: "latn" }),
+    ).toBe("5:45 م");
   });
 
   it("shows a placeholder for an invalid instant", () => {

@@ -32,9 +32,12 @@ describe("computeDayTimes", () => {
   });
 
   it("passes the solver's errors through", () => {
-    expect(() => computeDayTimes(ymd(2024, 3, 11), context({ method: "mwl", highLatitudeRule: "bogus" as CalcSettings["highLatitudeRule"] }))).toThrow(
-      "Invalid high latitude rule found when attempting to compute night portions: bogus",
-    );
+    expect(() =>
+      computeDayTimes(
+        ymd(2024, 3, 11),
+        context({ method: "mwl", highLatitudeRule: "bogus" as CalcSettings["highLatitudeRule"] }),
+      ),
+    ).toThrow("Invalid high latitude rule found when attempting to compute night portions: bogus");
   });
 
   // Days on which the clocks change, shown in the place's own zone: every time of the day falls
@@ -48,19 +51,38 @@ describe("computeDayTimes", () => {
     ["Amman, autumn", { latitude: 31.9454, longitude: 35.9284 }, "JO", "Asia/Amman", ymd(2021, 10, 29), 2],
   ])("%s: times on the change day are at the new offset", (_label, coordinates, countryCode, timeZone, day, offset) => {
     const times = computeDayTimes(day, { coordinates, countryCode, settings: defaultCalcSettings() });
-    const reference = new Intl.DateTimeFormat("en-GB", { timeZone, hour: "2-digit", minute: "2-digit", hourCycle: "h23" });
+    const reference = new Intl.DateTimeFormat("en-GB", {
+      timeZone,
+      hour: "2-digit",
+      minute: "2-digit",
+      hourCycle: "h23",
+    });
     const atOffset = (t: number) => new Date(t + offset * 3_600_000).toISOString().slice(11, 16);
     expect(clocks(times, timeZone)).toEqual(KEYS.map((k) => atOffset(times[k])));
     expect(clocks(times, timeZone)).toEqual(KEYS.map((k) => reference.format(times[k])));
   });
 
   it("shows London on the day of the spring change at BST, the day before at GMT", () => {
-    const london = { coordinates: { latitude: 51.5074, longitude: -0.1278 }, countryCode: "GB", settings: defaultCalcSettings() };
+    const london = {
+      coordinates: { latitude: 51.5074, longitude: -0.1278 },
+      countryCode: "GB",
+      settings: defaultCalcSettings(),
+    };
     expect(clocks(computeDayTimes(ymd(2024, 3, 30), london), "Europe/London")).toEqual([
-      "04:04", "05:39", "12:06", "15:37", "18:31", "20:06",
+      "04:04",
+      "05:39",
+      "12:06",
+      "15:37",
+      "18:31",
+      "20:06",
     ]);
     expect(clocks(computeDayTimes(ymd(2024, 3, 31), london), "Europe/London")).toEqual([
-      "05:03", "06:37", "13:06", "16:38", "19:33", "21:07",
+      "05:03",
+      "06:37",
+      "13:06",
+      "16:38",
+      "19:33",
+      "21:07",
     ]);
   });
 });
@@ -81,10 +103,34 @@ describe("buildTimeline and prayerStatus", () => {
 
   it.each([
     ["just after isha", todays.isha + 1000, { event: "isha", date: today }, { event: "fajr", date: tomorrow }, "isha"],
-    ["just after sunrise", todays.sunrise + 1000, { event: "sunrise", date: today }, { event: "dhuhr", date: today }, "dhuhr"],
-    ["at the very instant of dhuhr", todays.dhuhr, { event: "dhuhr", date: today }, { event: "asr", date: today }, "dhuhr"],
-    ["just before dhuhr", todays.dhuhr - 1, { event: "sunrise", date: today }, { event: "dhuhr", date: today }, "dhuhr"],
-    ["at local midnight", Date.UTC(2024, 2, 10, 21, 0), { event: "isha", date: ymd(2024, 3, 10) }, { event: "fajr", date: today }, "isha"],
+    [
+      "just after sunrise",
+      todays.sunrise + 1000,
+      { event: "sunrise", date: today },
+      { event: "dhuhr", date: today },
+      "dhuhr",
+    ],
+    [
+      "at the very instant of dhuhr",
+      todays.dhuhr,
+      { event: "dhuhr", date: today },
+      { event: "asr", date: today },
+      "dhuhr",
+    ],
+    [
+      "just before dhuhr",
+      todays.dhuhr - 1,
+      { event: "sunrise", date: today },
+      { event: "dhuhr", date: today },
+      "dhuhr",
+    ],
+    [
+      "at local midnight",
+      Date.UTC(2024, 2, 10, 21, 0),
+      { event: "isha", date: ymd(2024, 3, 10) },
+      { event: "fajr", date: today },
+      "isha",
+    ],
     ["at maghrib", todays.maghrib, { event: "maghrib", date: today }, { event: "isha", date: today }, "maghrib"],
   ])("%s", (_label, now, current, next, theme) => {
     const status = prayerStatus(now, timeline);
@@ -102,7 +148,9 @@ describe("buildTimeline and prayerStatus", () => {
 
   it("skips times that do not exist and keeps equal times in day order", () => {
     const tromso = buildTimeline(ymd(2024, 12, 21), {
-      coordinates: { latitude: 69.65, longitude: 18.96 }, countryCode: "NO", settings: defaultCalcSettings(),
+      coordinates: { latitude: 69.65, longitude: 18.96 },
+      countryCode: "NO",
+      settings: defaultCalcSettings(),
     });
     expect(tromso.map((e) => e.event)).not.toContain("sunrise");
     expect(tromso.map((e) => e.event)).not.toContain("maghrib");

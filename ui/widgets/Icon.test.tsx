@@ -14,7 +14,9 @@ describe("Icon", () => {
       expect(html).toContain('stroke-linejoin="round"');
       expect(html).toMatch(/<(path|circle|rect)/);
     }
-    const drawings = new Set(ICON_NAMES.map((n) => renderToStaticMarkup(<Icon name={n} />).replace(/data-icon="[^"]+"/, "")));
+    const drawings = new Set(
+      ICON_NAMES.map((n) => renderToStaticMarkup(<Icon name={n} />).replace(/data-icon="[^"]+"/, "")),
+    );
     expect(drawings.size).toBe(ICON_NAMES.length);
   });
 });

@@ -127,9 +127,7 @@ const DRAWINGS: Record<IconName, ReactElement> = {
     </>
   ),
   bookmark: <path d="M7 3.8h10a1 1 0 0 1 1 1v15.4l-6-4.2-6 4.2V4.8a1 1 0 0 1 1-1z" />,
-  "bookmark-filled": (
-    <path d="M7 3.8h10a1 1 0 0 1 1 1v15.4l-6-4.2-6 4.2V4.8a1 1 0 0 1 1-1z" fill="currentColor" />
-  ),
+  "bookmark-filled": <path d="M7 3.8h10a1 1 0 0 1 1 1v15.4l-6-4.2-6 4.2V4.8a1 1 0 0 1 1-1z" fill="currentColor" />,
   download: (
     <>
       <path d="M12 4v11" />
