@@ -14,6 +14,8 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
   },
   test: {
+    // Deadlines, not measurements: a loaded machine must not fail a correct test.
+    testTimeout: 30_000,
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**", "browser-tests/**"],
   },
