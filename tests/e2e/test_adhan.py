@@ -181,6 +181,7 @@ def press_escape(app: harness.App):
 
 def test_a_text_file_as_the_adhan_plays_the_builtin_and_says_so(launch, notifications, tmp_path):
     app = launch("--hidden")
+    app.hold_page_sync()
     record_adhan_events(app)
     alarm = adhan_alarm(now_ms() + 3000, bad_sound(tmp_path, "text file"))
     replace_schedule(app, [alarm])
@@ -201,6 +202,7 @@ def test_a_text_file_as_the_adhan_plays_the_builtin_and_says_so(launch, notifica
 
 def test_a_clicked_reminder_with_a_link_shows_the_window_and_hands_the_page_its_url(launch, notifications):
     app = launch("--hidden")
+    app.hold_page_sync()
     app.execute("""
         window.__urls = [];
         window.__NORAVEL__.listen('open-url', url => window.__urls.push(url));
