@@ -34,7 +34,7 @@ float clamp_volume(float volume) {
 }
 
 void audio_loop(AudioReceiver& rx, AudioOutput& output, std::atomic<bool>& playing, EventEmitter& events,
-                MainWindow& window, MonotonicClock& clock, std::function<void(const std::string&)> error_line,
+                MainWindow& window, MonotonicClock& clock, const std::function<void(const std::string&)>& error_line,
                 std::chrono::milliseconds poll) {
     std::optional<AudioCommand> pending;
     for (;;) {

@@ -20,7 +20,7 @@ float clamp_volume(float volume);
 // Serves the channel until every sender is gone. A start failure passes the error's text to
 // error_line once and emits nothing. `poll` is the wait between end-of-sound checks.
 void audio_loop(AudioReceiver& rx, AudioOutput& output, std::atomic<bool>& playing, EventEmitter& events,
-                MainWindow& window, MonotonicClock& clock, std::function<void(const std::string&)> error_line,
+                MainWindow& window, MonotonicClock& clock, const std::function<void(const std::string&)>& error_line,
                 std::chrono::milliseconds poll = kAudioPollInterval);
 
 }  // namespace noravel

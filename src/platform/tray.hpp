@@ -9,10 +9,9 @@
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <libdbusmenu-glib/server.h>
 
 #include "core/ports.hpp"
-
-typedef struct _DbusmenuServer DbusmenuServer;
 
 namespace noravel {
 
