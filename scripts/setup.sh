@@ -11,7 +11,7 @@ APT_PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libdbusmenu-glib-dev libnotify-dev librsvg2-bin iso-codes
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev clang clang-tidy
   xvfb xauth dbus dbus-x11 x11-utils imagemagick
   xdotool wmctrl openbox smem
   webkit2gtk-driver chromium

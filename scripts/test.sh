@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every test suite: host unit tests, page unit tests, page-in-Chromium tests and the
-# whole app end to end. Runs them all, then fails if any failed.
+# Every test suite: host unit tests (plain and sanitized), the host's lint, page unit tests,
+# page-in-Chromium tests and the whole app end to end. Runs them all, then fails if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -14,6 +14,8 @@ run_suite() {
 }
 
 run_suite "host unit tests" bash -c 'cd build && ctest --output-on-failure -j2'
+run_suite "host lint" bash scripts/lint-host.sh
+run_suite "host unit tests (ASan+UBSan)" bash scripts/test-sanitized.sh
 run_suite "page unit tests" bash -c 'cd ui && npx vitest run'
 run_suite "page lint" bash -c 'cd ui && npm run --silent lint && npm run --silent format:check'
 if compgen -G "ui/browser-tests/*.test.mjs" >/dev/null; then

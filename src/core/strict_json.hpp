@@ -37,7 +37,8 @@ private:
 };
 
 // The argument object of one call, parsed strictly.
-class StrictArgs {
+// Its implicit moves move a string, a json value and a map, none of which throws.
+class StrictArgs {  // NOLINT(bugprone-exception-escape)
 public:
     // Empty text counts as an object without keys. Text that is not JSON throws
     // ArgumentError with an empty key.

@@ -1,5 +1,7 @@
 #include "platform/app_icon.hpp"
 
+#include <cstddef>
+
 #include <gtk/gtk.h>
 
 #include <string>
@@ -42,9 +44,9 @@ GVariant* pixmap_variant(GdkPixbuf* pixbuf) {
     const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
     GByteArray* argb = g_byte_array_sized_new(static_cast<guint>(w * h * 4));
     for (int y = 0; y < h; ++y) {
-        const guchar* row = src + y * stride;
+        const guchar* row = src + static_cast<std::ptrdiff_t>(y) * stride;
         for (int x = 0; x < w; ++x) {
-            const guchar* px = row + x * channels;
+            const guchar* px = row + static_cast<std::ptrdiff_t>(x) * channels;
             const guint8 pixel[4] = {alpha ? px[3] : guint8(255), px[0], px[1], px[2]};
             g_byte_array_append(argb, pixel, 4);
         }

@@ -89,7 +89,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     JSCContext* context = jsc_value_get_context(value);
     g_object_ref(context);
     webkit_script_message_reply_ref(reply);
-    auto answer = [context, reply](std::string envelope) {
+    auto answer = [context, reply](const std::string& envelope) {
         JSCValue* result = jsc_value_new_string(context, envelope.c_str());
         webkit_script_message_reply_return_value(reply, result);
         g_object_unref(result);

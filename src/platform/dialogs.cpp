@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/shell_services.hpp"
+#include "platform/user_data.hpp"
 
 namespace noravel {
 namespace {
@@ -37,7 +38,7 @@ struct PendingAnswer {
     }
 };
 
-void delete_pending(gpointer data, GClosure*) { delete static_cast<PendingAnswer*>(data); }
+void delete_pending(gpointer data, GClosure*) { delete_user_data<PendingAnswer>(data); }
 
 void on_open_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     auto* pending = static_cast<PendingAnswer*>(data);
@@ -125,7 +126,8 @@ GtkFileChooserNative* show_open_dialog(GtkWindow* parent, const OpenFileRequest&
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     g_signal_connect_data(dialog, "response", G_CALLBACK(on_open_response),
-                          new PendingAnswer{std::move(answer)}, delete_pending, GConnectFlags(0));
+                          to_user_data(std::make_unique<PendingAnswer>(PendingAnswer{std::move(answer)})),
+                          delete_pending, GConnectFlags(0));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
     return dialog;
 }
@@ -141,7 +143,7 @@ GtkWidget* show_ask_dialog(GtkWindow* parent, const AskRequest& request, DialogA
     gtk_dialog_add_button(GTK_DIALOG(dialog), request.ok_label.c_str(), GTK_RESPONSE_YES);
     // Enter must not confirm a warning by accident.
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-    auto* pending = new PendingAnswer{std::move(answer)};
+    gpointer pending = to_user_data(std::make_unique<PendingAnswer>(PendingAnswer{std::move(answer)}));
     g_signal_connect(dialog, "response", G_CALLBACK(on_ask_response), pending);
     g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_ask_destroy), pending, delete_pending,
                           GConnectFlags(0));

@@ -10,11 +10,9 @@
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <libdbusmenu-glib/server.h>
 
 #include "core/ports.hpp"
-
-typedef struct _DbusmenuServer DbusmenuServer;
-typedef struct _DbusmenuMenuitem DbusmenuMenuitem;
 
 namespace noravel {
 
