@@ -34,7 +34,7 @@ CommandOutcome recitation_paths_command(CommandContext& ctx, const StrictArgs& a
     return CommandOutcome{true, std::move(list), {}};
 }
 
-void start_recitation_download(CommandContext& ctx, const StrictArgs& args, CommandReply reply) {
+void start_recitation_download(CommandContext& ctx, const StrictArgs& args, const CommandReply& reply) {
     DownloadRequest request;
     request.key = args.required("key", decode_string);
     request.reciter = args.required("reciter", decode_string);

@@ -11,6 +11,6 @@ CommandOutcome recitation_paths_command(CommandContext& ctx, const StrictArgs& a
 
 // Decodes the arguments (throwing ArgumentError) and runs the download on a thread of its
 // own, which answers through `reply` when the download ends.
-void start_recitation_download(CommandContext& ctx, const StrictArgs& args, CommandReply reply);
+void start_recitation_download(CommandContext& ctx, const StrictArgs& args, const CommandReply& reply);
 
 }  // namespace noravel

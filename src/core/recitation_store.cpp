@@ -1,6 +1,9 @@
 #include "core/recitation_store.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
@@ -34,7 +37,7 @@ public:
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
     ~PartFile() override {
-        if (file_) std::fclose(file_);
+        close_file();
         if (created_) {
             std::error_code ignored;
             fs::remove(path_, ignored);
@@ -47,14 +50,20 @@ public:
             throw std::runtime_error("file larger than " + std::to_string(max_bytes_) + " bytes refused");
         }
         open();
-        if (size > 0 && std::fwrite(data, 1, size, file_) != size) fail();
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) fail();
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
     }
 
     // Completes the file and gives it its final name.
     void commit(const fs::path& target) {
         open();
-        std::FILE* file = std::exchange(file_, nullptr);
-        if (std::fclose(file) != 0) fail();
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0) fail();
         std::error_code ec;
         fs::rename(path_, target, ec);
         if (ec) throw std::runtime_error(path_.filename().string() + ": " + ec.message());
@@ -63,14 +72,18 @@ public:
 
 private:
     void open() {
-        if (file_) return;
-        // A leftover of an earlier run (or anything else of that name) goes first; "x"
+        if (fd_ >= 0) return;
+        // A leftover of an earlier run (or anything else of that name) goes first; O_EXCL
         // never follows a link planted under the temporary name.
         std::error_code ignored;
         fs::remove(path_, ignored);
-        file_ = std::fopen(path_.c_str(), "wbx");
-        if (!file_) fail();
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ < 0) fail();
         created_ = true;
+    }
+
+    void close_file() {
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     }
 
     [[noreturn]] void fail() {
@@ -81,7 +94,7 @@ private:
     fs::path path_;
     std::uint64_t max_bytes_;
     std::uint64_t written_ = 0;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     bool created_ = false;
 };
 

@@ -271,7 +271,7 @@ CommandAnswer Host::run_command(std::string_view name, std::string_view args) {
 
 bool Host::run_async_command(std::string_view name, std::string_view args, std::function<void(CommandAnswer)> reply) {
     if (!commands_) return false;
-    return dispatch_async_command(*commands_, name, args, [reply = std::move(reply)](CommandOutcome outcome) {
+    return dispatch_async_command(*commands_, name, args, [reply = std::move(reply)](const CommandOutcome& outcome) {
         if (!outcome.ok) return reply({false, outcome.error});
         reply({true, outcome.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)});
     });

@@ -167,7 +167,7 @@ void PageBridge::handle_message(std::string_view message, std::function<void(std
     const std::string name = request["name"].get<std::string>();
     const std::string args = request["args"].get<std::string>();
     if (kind == "invoke" && async_commands_) {
-        auto reply = [answer](CommandAnswer result) {
+        auto reply = [answer](const CommandAnswer& result) {
             run_on_main([answer, envelope = reply_envelope(result.ok, result.text)] { answer(envelope); });
         };
         if (async_commands_(name, args, std::move(reply))) return;

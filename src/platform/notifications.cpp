@@ -1,4 +1,5 @@
 #include "platform/notifications.hpp"
+#include "platform/user_data.hpp"
 
 #include <libnotify/notify.h>
 #include <pthread.h>
@@ -44,8 +45,9 @@ void show_one(DesktopNotifier::Queue& q, const DesktopNotifier::Queue::Item& ite
     notify_notification_set_hint(n, "desktop-entry", g_variant_new_string("com.kelvadro.noravel"));
     if (!item.url.empty()) {
         g_object_set_data(G_OBJECT(n), "noravel-queue", &q);
-        notify_notification_add_action(n, kDefaultAction, "فتح", on_default_action, new std::string(item.url),
-                                       [](gpointer url) { delete static_cast<std::string*>(url); });
+        notify_notification_add_action(n, kDefaultAction, "فتح", on_default_action,
+                                       to_user_data(std::make_unique<std::string>(item.url)),
+                                       delete_user_data<std::string>);
     }
     GError* error = nullptr;
     if (!notify_notification_show(n, &error)) {
@@ -84,7 +86,7 @@ gboolean drain(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void worker(std::shared_ptr<DesktopNotifier::Queue> q) {
+void worker(const std::shared_ptr<DesktopNotifier::Queue>& q) {
     pthread_setname_np(pthread_self(), "notifications");
     // libnotify's proxy delivers its signals (closed, action invoked) to the context current
     // when it is created; keep them on this thread's loop, away from the GTK main loop.
