@@ -15,6 +15,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import harness  # noqa: E402
+from bench_display import start_display  # noqa: E402
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -44,15 +45,7 @@ def main():
     if len(sys.argv) > 1:
         os.environ["NORAVEL_BINARY"] = str(Path(sys.argv[1]).resolve())
     work = Path(tempfile.mkdtemp(prefix="noravel-bench-"))
-    display_r, display_w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_w), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
-                            pass_fds=[display_w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(display_w)
-    with os.fdopen(display_r) as f:
-        display = f.readline().strip()
-    env = dict(os.environ, DISPLAY=f":{display}", NO_AT_BRIDGE="1", NORAVEL_AUDIO_SINK="fakesink sync=true")
-    for name in ("DATA", "CONFIG", "CACHE"):
-        env[f"XDG_{name}_HOME"] = str(work / name.lower())
+    xvfb, env = start_display(work)
     app = None
     try:
         app = harness.App(["--hidden"], env)
