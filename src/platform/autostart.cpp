@@ -132,6 +132,11 @@ void register_autostart_services() {
     register_shell_service("autostart:is_enabled", [](const nlohmann::json&, ShellReply reply) {
         reply.resolve(autostart_is_enabled(entry_or_throw()));
     });
+    // Tells "no entry" (a first start) from an entry the desktop disabled.
+    register_shell_service("autostart:has_entry", [](const nlohmann::json&, ShellReply reply) {
+        std::error_code ec;
+        reply.resolve(std::filesystem::exists(entry_or_throw(), ec));
+    });
     register_shell_service("autostart:enable", [](const nlohmann::json&, ShellReply reply) {
         auto exe = current_executable();
         if (!exe) throw std::runtime_error("cannot find this executable");

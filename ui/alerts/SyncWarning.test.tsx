@@ -28,6 +28,7 @@ describe("sync warning", () => {
         setSchedule: answer,
         setAutostart: answer,
         isAutostartEnabled: async () => true,
+        hasAutostartEntry: async () => true,
       },
       log: () => undefined,
     });

@@ -15,7 +15,7 @@ function fakeHost() {
   const calls: Call[] = [];
   const failures: { prefs?: unknown; schedule?: unknown; autostart?: unknown } = {};
   // The desktop's start-at-login entry as the host reports it; null: no host.
-  const desktop = { entry: true as boolean | null };
+  const desktop = { entry: true as boolean | null, present: true };
   const answer = (kind: keyof typeof failures) =>
     failures[kind] === undefined ? Promise.resolve(null) : Promise.reject(failures[kind]);
   const host: SyncHost = {
@@ -23,6 +23,7 @@ function fakeHost() {
     setSchedule: (alarms) => (calls.push(["schedule", alarms]), answer("schedule")),
     setAutostart: (on) => (calls.push(["autostart", on]), answer("autostart")),
     isAutostartEnabled: () => (calls.push(["read-autostart"]), Promise.resolve(desktop.entry)),
+    hasAutostartEntry: () => Promise.resolve(desktop.present),
   };
   return { host, calls, failures, desktop };
 }
@@ -31,10 +32,14 @@ const kinds = (calls: Call[]) => calls.map((c) => c[0]);
 const schedules = (calls: Call[]) =>
   calls.filter((c): c is ["schedule", Alarm[]] => c[0] === "schedule").map((c) => c[1]);
 
-function setup(settings: Partial<Settings> = {}, { entry = true as boolean | null, storedChoice = true } = {}) {
+function setup(
+  settings: Partial<Settings> = {},
+  { entry = true as boolean | null, storedChoice = true, disabledEntry = false } = {},
+) {
   const store = new MemoryStore<Settings>({ ...defaultSettings(), location: locationFromCity(CITIES[0]), ...settings });
   const { host, calls, failures, desktop } = fakeHost();
   desktop.entry = entry;
+  desktop.present = entry === true || disabledEntry;
   const log = vi.fn();
   const status = new MemoryStore<HostSyncStatus>({ refused: false });
   const sync = createScheduleSync({ store, host, log, status, hasStoredAutostart: () => storedChoice });
@@ -130,12 +135,14 @@ describe("startScheduleSync", () => {
     { stored: true, choice: false, entry: true, shows: true, writes: [] },
     { stored: true, choice: true, entry: true, shows: true, writes: [] },
     { stored: false, choice: true, entry: false, shows: true, writes: [true] },
+    // first start, but the desktop keeps a disabled entry: it stays disabled
+    { stored: false, choice: true, entry: false, disabledEntry: true, shows: false, writes: [] },
     { stored: false, choice: true, entry: true, shows: true, writes: [] },
     { stored: true, choice: true, entry: null, shows: true, writes: [] },
   ])(
     "takes the desktop's entry as the truth at start (stored $stored, setting $choice, entry $entry)",
-    async ({ stored, choice, entry, shows, writes }) => {
-      const { store, calls, sync } = setup({ autostart: choice }, { entry, storedChoice: stored });
+    async ({ stored, choice, entry, disabledEntry = false, shows, writes }) => {
+      const { store, calls, sync } = setup({ autostart: choice }, { entry, storedChoice: stored, disabledEntry });
       sync.startScheduleSync();
       await vi.advanceTimersByTimeAsync(SYNC_DEBOUNCE + 1);
       expect(store.get().autostart).toBe(shows);

@@ -1,4 +1,4 @@
-import { isAutostartEnabled, setAutostart, setHostPreferences, setSchedule } from "../bridge";
+import { hasAutostartEntry, isAutostartEnabled, setAutostart, setHostPreferences, setSchedule } from "../bridge";
 import { settingsStore, type Settings, type Store } from "../state";
 import { zonedCivilDate } from "../timetable";
 import { hostSyncStatus, type HostSyncStatus } from "./hostSyncStatus";
@@ -17,6 +17,8 @@ export interface SyncHost {
   setAutostart(enabled: boolean): Promise<unknown>;
   /** The entry's state as the desktop sees it; null when there is no host to ask. */
   isAutostartEnabled(): Promise<boolean | null>;
+  /** Whether an entry exists at all, enabled or disabled by the desktop. */
+  hasAutostartEntry(): Promise<boolean | null>;
 }
 
 export interface SyncDeps {
@@ -105,6 +107,15 @@ export function createScheduleSync({
    * so an entry the desktop disabled stays disabled. Only a first start, with no choice
    * stored and no entry, writes it (enabled, as the default says).
    */
+  async function entryExists(): Promise<boolean> {
+    try {
+      return (await host.hasAutostartEntry()) === true;
+    } catch (error) {
+      log("start at login could not be read", error);
+      return true; // leave an entry we cannot see alone
+    }
+  }
+
   async function readAutostart(): Promise<void> {
     const before = store.get().autostart;
     let on: boolean | null;
@@ -116,7 +127,7 @@ export function createScheduleSync({
     }
     // No host, or the user flipped the switch while we asked: nothing to take over.
     if (on === null || store.get().autostart !== before) return;
-    if (!on && !hasStoredAutostart()) {
+    if (!on && !hasStoredAutostart() && !(await entryExists())) {
       lastAutostart = true;
       store.set({ autostart: true }); // stored, so the next start reads the entry as the truth
       alignAutostart(true);
@@ -152,7 +163,7 @@ export function createScheduleSync({
 
 const appSync = createScheduleSync({
   store: settingsStore,
-  host: { setHostPreferences, setSchedule, setAutostart, isAutostartEnabled },
+  host: { setHostPreferences, setSchedule, setAutostart, isAutostartEnabled, hasAutostartEntry },
   hasStoredAutostart: () => settingsStore.storedFields.has("autostart"),
 });
 

@@ -126,6 +126,12 @@ export async function isAutostartEnabled(): Promise<boolean | null> {
   return Boolean(await shellService<boolean>("autostart:is_enabled"));
 }
 
+/** Whether a start-at-login entry exists at all (the desktop may have disabled it); null without a host. */
+export async function hasAutostartEntry(): Promise<boolean | null> {
+  if (!bridge) return null;
+  return Boolean(await shellService<boolean>("autostart:has_entry"));
+}
+
 /** Brings start at login in line with `enabled`, touching the service only when it differs. */
 export async function setAutostart(enabled: boolean): Promise<void> {
   if (!bridge) return;
