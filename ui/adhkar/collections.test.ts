@@ -39,7 +39,7 @@ const EXPECTED: Array<[string, string, string, string]> = [
 ];
 
 // Notes contain spaces, so entries are split where an id starts.
-const entries = (spec: string) => spec.split(/ (?=[a-z][a-z0-9-]*:\d)/);
+const entries = (list: string) => list.split(/ (?=[a-z][a-z0-9-]*:\d)/);
 const describeEntry = (z: { id: string; count: number; note?: string }) =>
   [z.id, z.count, z.note].filter((x) => x !== undefined).join(":");
 
@@ -60,7 +60,7 @@ const AYAH_SEPARATOR = " ۝ ";
 describe("adhkar collections", () => {
   it("hold the four collections with their ids, titles, subtitles, counts and notes in order", () => {
     expect(ADHKAR_COLLECTIONS.map((c) => [c.id, c.title, c.subtitle, c.items.map(describeEntry)])).toEqual(
-      EXPECTED.map(([id, title, subtitle, spec]) => [id, title, subtitle, entries(spec)]),
+      EXPECTED.map(([id, title, subtitle, list]) => [id, title, subtitle, entries(list)]),
     );
   });
 
