@@ -11,7 +11,7 @@ fi
 reset_stale_build_dir build-asan
 cmake -S . -B build-asan -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNORAVEL_SANITIZE=address,undefined >/dev/null
-cmake --build build-asan -j"$(nproc)" --target core_tests audio_tests platform_tests
+cmake --build build-asan -j"$(nproc)" --target core_tests audio_tests platform_tests net_tests
 # Full stacks for leak reports, so that the suppressions in tests/sanitizers/ can name the
 # library code that keeps memory for the process's life.
 export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
