@@ -9,16 +9,14 @@ thread over a minute with nothing due (its wake-ups). Run inside dbus-run-sessio
 """
 import os
 import statistics
-import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import harness  # noqa: E402
-from bench_display import start_display  # noqa: E402
+from bench_display import app_session  # noqa: E402
 
 
 def now_ms() -> int:
@@ -37,11 +35,7 @@ def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 10
     if len(sys.argv) > 2:
         os.environ["NORAVEL_BINARY"] = str(Path(sys.argv[2]).resolve())
-    work = Path(tempfile.mkdtemp(prefix="noravel-bench-"))
-    xvfb, env = start_display(work)
-    app = None
-    try:
-        app = harness.App(["--hidden"], env)
+    with app_session(["--hidden"]) as app:
         time.sleep(10)  # let the page finish starting (it may send its own schedule)
         app.execute("""
             window.__starts = [];
@@ -69,12 +63,6 @@ def main():
         time.sleep(60)
         after = thread_switches(app.pid, "adhan-scheduler")
         print(f"adhan-scheduler context switches over 60 s idle: {after - before}")
-    finally:
-        if app is not None:
-            app.close()
-        xvfb.terminate()
-        xvfb.wait()
-        subprocess.run(["rm", "-rf", str(work)])
 
 
 if __name__ == "__main__":

@@ -6,16 +6,14 @@ bundled adhan through "fakesink sync=true" and reads again. Run inside dbus-run-
     dbus-run-session -- /usr/bin/python3 bench/audio_host.py [path/to/noravel]
 """
 import os
-import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import harness  # noqa: E402
-from bench_display import start_display  # noqa: E402
+from bench_display import app_session  # noqa: E402
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -44,11 +42,7 @@ def sample(pid: int, seconds: float) -> tuple[int, float]:
 def main():
     if len(sys.argv) > 1:
         os.environ["NORAVEL_BINARY"] = str(Path(sys.argv[1]).resolve())
-    work = Path(tempfile.mkdtemp(prefix="noravel-bench-"))
-    xvfb, env = start_display(work)
-    app = None
-    try:
-        app = harness.App(["--hidden"], env)
+    with app_session(["--hidden"]) as app:
         time.sleep(10)  # let the page finish starting
         idle_rss, idle_cpu = sample(app.pid, 30)
         assert app.invoke("play_adhan", {"sound": "bundled:nabawi"}) == ("ok", None)
@@ -60,12 +54,6 @@ def main():
         print(f"host idle:    RSS {idle_rss / 1024:.1f} MiB, CPU {idle_cpu:.2f} s per 30 s")
         print(f"host playing: RSS {play_rss / 1024:.1f} MiB, CPU {play_cpu:.2f} s per 30 s of the MP3 adhan")
         print(f"host after stop: RSS {after_rss / 1024:.1f} MiB")
-    finally:
-        if app is not None:
-            app.close()
-        xvfb.terminate()
-        xvfb.wait()
-        subprocess.run(["rm", "-rf", str(work)])
 
 
 if __name__ == "__main__":

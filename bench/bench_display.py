@@ -1,19 +1,36 @@
-"""A private virtual display and the environment the benchmarks start the app in."""
+"""The running app on a private virtual display, as the benchmarks start it."""
+import contextlib
 import os
+import shutil
 import subprocess
+import tempfile
 from pathlib import Path
 
+import harness
 
-def start_display(work: Path) -> tuple[subprocess.Popen, dict[str, str]]:
-    """Starts Xvfb on a free display; returns it and an environment with the app's folders under
-    `work`, no accessibility bus and a silent sink that still plays in real time."""
+
+@contextlib.contextmanager
+def app_session(args: list[str]):
+    """Starts Xvfb on a free display and the app in it, with its folders in a temporary
+    directory, no accessibility bus and a silent sink that still plays in real time; yields the
+    harness.App and removes everything afterwards."""
+    work = Path(tempfile.mkdtemp(prefix="noravel-bench-"))
     display_r, display_w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_w), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
                             pass_fds=[display_w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(display_w)
-    with os.fdopen(display_r) as f:
-        display = f.readline().strip()
-    env = dict(os.environ, DISPLAY=f":{display}", NO_AT_BRIDGE="1", NORAVEL_AUDIO_SINK="fakesink sync=true")
-    for name in ("DATA", "CONFIG", "CACHE"):
-        env[f"XDG_{name}_HOME"] = str(work / name.lower())
-    return xvfb, env
+    app = None
+    try:
+        with os.fdopen(display_r) as f:
+            display = f.readline().strip()
+        env = dict(os.environ, DISPLAY=f":{display}", NO_AT_BRIDGE="1", NORAVEL_AUDIO_SINK="fakesink sync=true")
+        for name in ("DATA", "CONFIG", "CACHE"):
+            env[f"XDG_{name}_HOME"] = str(work / name.lower())
+        app = harness.App(args, env)
+        yield app
+    finally:
+        if app is not None:
+            app.close()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
