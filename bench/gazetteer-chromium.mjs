@@ -3,7 +3,7 @@
 // parse, index, search, render), then each keystroke's search and render afterwards.
 //
 //   cd ui && node ../bench/gazetteer-chromium.mjs
-import { builtPage, openApp, serve } from "../ui/browser-tests/harness.mjs";
+import { builtPage, closeBrowser, openApp, serve } from "../ui/browser-tests/harness.mjs";
 
 const site = await serve(builtPage());
 const app = await openApp(site, {});
@@ -58,4 +58,5 @@ try {
 } finally {
   await app.close();
   await site.close();
+  await closeBrowser();
 }

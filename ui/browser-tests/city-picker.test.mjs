@@ -1,13 +1,13 @@
 // Choosing a city: search, the stored location, and the times in the city's own zone.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { MAKKAH, builtPage, serve, storedSettings, withApp } from "./harness.mjs";
+import { MAKKAH, builtPage, closeBrowser, serve, storedSettings, withApp } from "./harness.mjs";
 
 let site;
 before(async () => {
   site = await serve(builtPage());
 });
-after(() => site?.close());
+after(() => Promise.all([site?.close(), closeBrowser()]));
 
 const PLACEHOLDER = "ابحث عن مدينة أو دولة (عربي أو English)";
 

@@ -3,13 +3,13 @@
 // against the text's own colour, and the worst pixel must give a contrast of 4.5:1.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { MAKKAH, builtPage, serve, withApp } from "./harness.mjs";
+import { MAKKAH, builtPage, closeBrowser, serve, withApp } from "./harness.mjs";
 
 let site;
 before(async () => {
   site = await serve(builtPage());
 });
-after(() => site?.close());
+after(() => Promise.all([site?.close(), closeBrowser()]));
 
 const local = (iso) => Date.parse(`${iso}+03:00`);
 

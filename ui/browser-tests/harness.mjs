@@ -2,7 +2,7 @@
 // Debian's Chromium through playwright-core. No host: the page runs as in a browser.
 import { createHash } from "node:crypto";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, extname, join, normalize, relative, sep } from "node:path";
@@ -92,23 +92,34 @@ const ARGS = [
   "--disable-sync",
 ];
 
+// One Chromium per test file: starting a browser costs more than most tests, and each test's
+// own context keeps its storage, clock and permissions apart from the others.
+let browser;
+function sharedBrowser() {
+  browser ??= chromium.launch({ executablePath: "/usr/bin/chromium", args: ARGS, headless: true });
+  return browser;
+}
+/** Closes this file's browser; each test file calls it once all its tests are done. */
+export async function closeBrowser() {
+  if (browser) await (await browser).close();
+  browser = undefined;
+}
+
 /**
- * A fresh browser profile with one page. `time` fixes the page's clock (Date.now) while its
+ * A fresh browser context with one page. `time` fixes the page's clock (Date.now) while its
  * timers keep running; `settings` is stored before the first page script runs, once.
  * `timezoneId` is the machine's zone as the page sees it.
  */
 export async function openApp(site, { width = 460, height = 780, time, settings, timezoneId = "UTC", userAgent } = {}) {
-  const profile = mkdtempSync(join(tmpdir(), "noravel-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    args: ARGS,
-    headless: true,
+  const context = await (
+    await sharedBrowser()
+  ).newContext({
     viewport: { width, height },
     locale: "ar",
     timezoneId,
     ...(userAgent ? { userAgent } : {}),
   });
-  const page = context.pages()[0] ?? (await context.newPage());
+  const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   if (time !== undefined) await page.clock.setFixedTime(new Date(time));
@@ -128,10 +139,7 @@ export async function openApp(site, { width = 460, height = 780, time, settings,
   return {
     page,
     errors,
-    async close() {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
+    close: () => context.close(),
   };
 }
 

@@ -5,13 +5,13 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { MAKKAH, builtPage, openApp, serve } from "./harness.mjs";
+import { MAKKAH, builtPage, closeBrowser, openApp, serve } from "./harness.mjs";
 
 let site;
 before(async () => {
   site = await serve(builtPage());
 });
-after(() => site?.close());
+after(() => Promise.all([site?.close(), closeBrowser()]));
 
 const SHOTS = process.env.SCREENSHOT_DIR ? resolve(process.env.SCREENSHOT_DIR) : null;
 if (SHOTS) mkdirSync(SHOTS, { recursive: true });

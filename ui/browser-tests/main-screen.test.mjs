@@ -1,13 +1,13 @@
 // The main screen in a plain browser: no host, the clock set through the browser.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { MAKKAH, builtPage, serve, withApp } from "./harness.mjs";
+import { MAKKAH, builtPage, closeBrowser, serve, withApp } from "./harness.mjs";
 
 let site;
 before(async () => {
   site = await serve(builtPage());
 });
-after(() => site?.close());
+after(() => Promise.all([site?.close(), closeBrowser()]));
 
 // Makkah, Monday 2024-03-11 (1 Ramadan 1445): fajr 05:17, sunrise 06:33, dhuhr 12:31,
 // asr 15:55, maghrib 18:29, isha 20:29 local time (UTC+3).

@@ -4,13 +4,13 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { builtPage, openApp, serve, withApp } from "./harness.mjs";
+import { builtPage, closeBrowser, openApp, serve, withApp } from "./harness.mjs";
 
 let site;
 before(async () => {
   site = await serve(builtPage());
 });
-after(() => site?.close());
+after(() => Promise.all([site?.close(), closeBrowser()]));
 
 const QURAN_KEY = "noravel-desktop-quran";
 // 1:1 as shipped, without its number

@@ -1,13 +1,13 @@
 // The settings screen writes the store at once, and what it writes survives a reload.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { MAKKAH, builtPage, openApp, serve, storedSettings } from "./harness.mjs";
+import { MAKKAH, builtPage, closeBrowser, openApp, serve, storedSettings } from "./harness.mjs";
 
 let site;
 before(async () => {
   site = await serve(builtPage());
 });
-after(() => site?.close());
+after(() => Promise.all([site?.close(), closeBrowser()]));
 
 async function withSettings(options, body) {
   const app = await openApp(site, { time: Date.parse("2024-03-11T10:00:00Z"), ...options });

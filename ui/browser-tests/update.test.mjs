@@ -5,13 +5,13 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { builtPage, openApp, serve } from "./harness.mjs";
+import { builtPage, closeBrowser, openApp, serve } from "./harness.mjs";
 
 let site;
 before(async () => {
   site = await serve(builtPage());
 });
-after(() => site?.close());
+after(() => Promise.all([site?.close(), closeBrowser()]));
 
 /** Runs in the page before its scripts: a bridge whose updater offers `offer`. */
 function fakeHost(offer) {
