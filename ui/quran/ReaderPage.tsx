@@ -177,6 +177,31 @@ export function ReaderPage({
     [lines, info.name],
   );
 
+  // The list does not depend on the ayah being read, which changes all through a scroll: the same
+  // elements let React pass over all 286 blocks then.
+  const ayahBlocks = useMemo(
+    () =>
+      lines?.map((line, i) => {
+        const ayah = i + 1;
+        return (
+          <AyahBlock
+            key={ayah}
+            surah={surah}
+            ayah={ayah}
+            line={line}
+            lit={ayah === flashed || ayah === menu || ayah === recited}
+            bookmarked={isBookmarked(bookmarks, surah, ayah)}
+            menuOpen={ayah === menu}
+            canPlay={playFrom !== null}
+            onToggleMenu={onToggleMenu}
+            onPlay={onPlay}
+            onCopy={onCopy}
+          />
+        );
+      }),
+    [lines, surah, flashed, menu, recited, bookmarks, playFrom, onToggleMenu, onPlay, onCopy],
+  );
+
   const counter = recited !== null ? Math.max(1, recited) : current;
   const next = surah < 114 ? surahInfo(surah + 1) : null;
   const previous = surah > 1 ? surahInfo(surah - 1) : null;
@@ -220,24 +245,7 @@ export function ReaderPage({
         ) : (
           <div className="ayahs" style={{ fontSize: `${fontSize}px` }}>
             {hasBismillah(surah) && <p className="quran-text basmala">{data.text.bismillah}</p>}
-            {lines.map((line, i) => {
-              const ayah = i + 1;
-              return (
-                <AyahBlock
-                  key={ayah}
-                  surah={surah}
-                  ayah={ayah}
-                  line={line}
-                  lit={ayah === flashed || ayah === menu || ayah === recited}
-                  bookmarked={isBookmarked(bookmarks, surah, ayah)}
-                  menuOpen={ayah === menu}
-                  canPlay={playFrom !== null}
-                  onToggleMenu={onToggleMenu}
-                  onPlay={onPlay}
-                  onCopy={onCopy}
-                />
-              );
-            })}
+            {ayahBlocks}
             <div className="surah-nav">
               {next && (
                 <button type="button" className="btn secondary" onClick={() => onOpen({ surah: surah + 1, ayah: 1 })}>
