@@ -96,6 +96,9 @@ export function ReaderPage({
   const [flashed, setFlashed] = useState<number | null>(null);
   const [menu, setMenu] = useState<number | null>(null);
   const body = useRef<HTMLDivElement>(null);
+  // Whether the body has shown a surah yet: a new one is at its top already, and setting its
+  // position would only force a layout of all the text in the middle of the opening.
+  const shown = useRef(false);
   const recited = recitedAyah(player, surah);
 
   const blockOf = (ayah: number) => body.current?.querySelector(`.ayah[data-ayah="${ayah}"]`) ?? null;
@@ -113,8 +116,10 @@ export function ReaderPage({
     const view = body.current;
     if (!view || !lines) return;
     const block = target.ayah > 1 ? blockOf(target.ayah) : null;
+    const fresh = !shown.current;
+    shown.current = true;
     if (!block) {
-      view.scrollTop = 0;
+      if (!fresh) view.scrollTop = 0;
       return;
     }
     // The Quran font may arrive after the first layout and change every height: align again
