@@ -99,7 +99,7 @@ describe("quran tab", () => {
     });
   });
 
-  it("moves the reading position with scrolling", async () => {
+  it("moves the reading position with scrolling; the next surah opens at its top", async () => {
     await withApp(site, {}, async (page) => {
       await openTab(page);
       await page.locator('.quran-row[data-surah="2"]').click();
@@ -117,6 +117,11 @@ describe("quran tab", () => {
         QURAN_KEY,
       );
       assert.equal(await page.locator(".reader-counter").innerText(), "الآية ٤٠ من ٢٨٦");
+
+      await page.getByRole("button", { name: "السورة التالية: آل عمران" }).click();
+      await page.locator(".reader h1", { hasText: "سورة آل عمران" }).waitFor();
+      assert.equal(await page.locator(".reader-body").evaluate((body) => body.scrollTop), 0);
+      assert.equal(await page.locator(".reader-counter").innerText(), "الآية ١ من ٢٠٠");
     });
   });
 

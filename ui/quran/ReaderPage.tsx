@@ -96,6 +96,9 @@ export function ReaderPage({
   const [flashed, setFlashed] = useState<number | null>(null);
   const [menu, setMenu] = useState<number | null>(null);
   const body = useRef<HTMLDivElement>(null);
+  // Whether the body has shown a surah yet: a new one is at its top already, and setting its
+  // position would only force a layout of all the text in the middle of the opening.
+  const shown = useRef(false);
   const recited = recitedAyah(player, surah);
 
   const blockOf = (ayah: number) => body.current?.querySelector(`.ayah[data-ayah="${ayah}"]`) ?? null;
@@ -113,8 +116,10 @@ export function ReaderPage({
     const view = body.current;
     if (!view || !lines) return;
     const block = target.ayah > 1 ? blockOf(target.ayah) : null;
+    const fresh = !shown.current;
+    shown.current = true;
     if (!block) {
-      view.scrollTop = 0;
+      if (!fresh) view.scrollTop = 0;
       return;
     }
     // The Quran font may arrive after the first layout and change every height: align again
@@ -177,6 +182,31 @@ export function ReaderPage({
     [lines, info.name],
   );
 
+  // The list does not depend on the ayah being read, which changes all through a scroll: the same
+  // elements let React pass over all 286 blocks then.
+  const ayahBlocks = useMemo(
+    () =>
+      lines?.map((line, i) => {
+        const ayah = i + 1;
+        return (
+          <AyahBlock
+            key={ayah}
+            surah={surah}
+            ayah={ayah}
+            line={line}
+            lit={ayah === flashed || ayah === menu || ayah === recited}
+            bookmarked={isBookmarked(bookmarks, surah, ayah)}
+            menuOpen={ayah === menu}
+            canPlay={playFrom !== null}
+            onToggleMenu={onToggleMenu}
+            onPlay={onPlay}
+            onCopy={onCopy}
+          />
+        );
+      }),
+    [lines, surah, flashed, menu, recited, bookmarks, playFrom, onToggleMenu, onPlay, onCopy],
+  );
+
   const counter = recited !== null ? Math.max(1, recited) : current;
   const next = surah < 114 ? surahInfo(surah + 1) : null;
   const previous = surah > 1 ? surahInfo(surah - 1) : null;
@@ -220,24 +250,7 @@ export function ReaderPage({
         ) : (
           <div className="ayahs" style={{ fontSize: `${fontSize}px` }}>
             {hasBismillah(surah) && <p className="quran-text basmala">{data.text.bismillah}</p>}
-            {lines.map((line, i) => {
-              const ayah = i + 1;
-              return (
-                <AyahBlock
-                  key={ayah}
-                  surah={surah}
-                  ayah={ayah}
-                  line={line}
-                  lit={ayah === flashed || ayah === menu || ayah === recited}
-                  bookmarked={isBookmarked(bookmarks, surah, ayah)}
-                  menuOpen={ayah === menu}
-                  canPlay={playFrom !== null}
-                  onToggleMenu={onToggleMenu}
-                  onPlay={onPlay}
-                  onCopy={onCopy}
-                />
-              );
-            })}
+            {ayahBlocks}
             <div className="surah-nav">
               {next && (
                 <button type="button" className="btn secondary" onClick={() => onOpen({ surah: surah + 1, ayah: 1 })}>

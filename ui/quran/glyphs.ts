@@ -7,11 +7,10 @@ import { QURAN_FONT_FAMILY, loadQuranFont } from "./font";
  * offset the shaper gives it. The Uthmanic Hafs font draws its harakat at the baseline and lifts
  * them into place with exactly such offsets, so that engine paints fatha, damma, sukun and shadda
  * inside the letters. Where that happens, the Quran text is drawn here instead: the same font,
- * shaped by HarfBuzz, each word's glyphs painted as SVG over the word the engine laid out. The
+ * shaped by HarfBuzz, each word's glyphs painted on a canvas over the word the engine laid out. The
  * text itself stays in the page, transparent, so layout, selection and scrolling do not change.
  */
 
-const SVG = "http://www.w3.org/2000/svg";
 const WORD = /[^\s\u00a0]+/g;
 
 interface Shaper {
@@ -74,52 +73,89 @@ export function quranShaper(): Promise<Shaper | null> {
   return probe;
 }
 
-let glyphDefs: SVGSVGElement | null = null;
-const defined = new Set<number>();
+/** One word as the shaper sets it, in font units from the left end of its advance. */
+interface WordShape {
+  /** The glyphs in drawing order: id, then x from the word's left end and y up from the baseline. */
+  glyphs: number[];
+  width: number;
+}
 
-/** A reference to the outline of glyph `id`, defined once per document. */
-function glyphRef(shaper: Shaper, id: number): string {
-  if (!glyphDefs || !glyphDefs.isConnected) {
-    glyphDefs = document.createElementNS(SVG, "svg");
-    glyphDefs.setAttribute("aria-hidden", "true");
-    glyphDefs.style.cssText = "position:absolute;width:0;height:0;overflow:hidden";
-    document.body.append(glyphDefs);
-    defined.clear();
+// Words recur all through the text, and a word's shape does not depend on the size it is drawn at.
+const wordShapes = new Map<string, WordShape>();
+const outlines = new Map<number, Path2D | null>();
+
+/** Glyph `id`'s outline in font units, y up; null for a glyph with no ink. */
+function outline(shaper: Shaper, id: number): Path2D | null {
+  let path = outlines.get(id);
+  if (path === undefined) {
+    const d = shaper.font.glyphToPath(id);
+    path = d ? new Path2D(d) : null;
+    outlines.set(id, path);
   }
-  if (!defined.has(id)) {
-    const path = document.createElementNS(SVG, "path");
-    path.id = `qg${id}`;
-    path.setAttribute("d", shaper.font.glyphToPath(id));
-    glyphDefs.append(path);
-    defined.add(id);
-  }
-  return `#qg${id}`;
+  return path;
+}
+
+function shapeWord(shaper: Shaper, word: string): WordShape {
+  const known = wordShapes.get(word);
+  if (known) return known;
+  const { hb, font } = shaper;
+  const buffer = new hb.Buffer();
+  buffer.addText(word);
+  buffer.guessSegmentProperties();
+  hb.shape(font, buffer);
+  const places = buffer.getGlyphPositions();
+  // Glyphs come in visual order, left to right.
+  const shape: WordShape = { glyphs: [], width: 0 };
+  buffer.getGlyphInfos().forEach((glyph, i) => {
+    const p = places[i];
+    shape.glyphs.push(glyph.codepoint, shape.width + p.xOffset, p.yOffset);
+    shape.width += p.xAdvance;
+  });
+  wordShapes.set(word, shape);
+  return shape;
 }
 
 /** What an element's drawing depends on; a drawing made for another value is stale. */
-function drawingKey(el: HTMLElement): string {
-  return `${el.textContent}|${el.clientWidth}|${getComputedStyle(el).fontSize}`;
+function drawingKey(el: HTMLElement, fontSize: string): string {
+  return `${el.textContent}|${el.clientWidth}|${fontSize}`;
 }
 
 /** Removes the drawn glyphs of `el`, showing the engine's own text again. */
 export function clearGlyphs(el: HTMLElement): void {
-  el.querySelector(":scope > svg.quran-glyphs")?.remove();
+  el.querySelector(":scope > canvas.quran-glyphs")?.remove();
   el.classList.remove("glyphs-drawn");
   delete el.dataset.glyphs;
 }
 
-/** Draws the words of `el` (one text element) with the shaper, over the engine's own layout. */
-export function drawGlyphs(shaper: Shaper, el: HTMLElement): void {
-  const key = drawingKey(el);
-  if (el.dataset.glyphs === key) return;
-  clearGlyphs(el);
-  const size = parseFloat(getComputedStyle(el).fontSize);
-  const scale = size / shaper.upem;
+/** A drawing measured from the page, ready to be painted: where each word's glyphs go. */
+interface Drawing {
+  el: HTMLElement;
+  key: string;
+  /** CSS pixels per font unit. */
+  scale: number;
+  width: number;
+  height: number;
+  /** How far into a device pixel the element's top left corner falls, in CSS pixels. */
+  fracX: number;
+  fracY: number;
+  color: string;
+  /** Per word: its shape, then its left end and its baseline in the element. */
+  words: [WordShape, number, number][];
+}
+
+/**
+ * Measures the words of `el` (one text element) as the engine laid them out and sets the
+ * shaper's glyphs on them; null when the drawing in place is still right. Only reads the page,
+ * so that many elements are measured against one layout.
+ */
+function measureGlyphs(shaper: Shaper, el: HTMLElement): Drawing | null {
+  const style = getComputedStyle(el);
+  const key = drawingKey(el, style.fontSize);
+  if (el.dataset.glyphs === key) return null;
+  const scale = parseFloat(style.fontSize) / shaper.upem;
   const box = el.getBoundingClientRect();
-  const layer = document.createElementNS(SVG, "svg");
-  layer.setAttribute("class", "quran-glyphs");
-  layer.setAttribute("aria-hidden", "true");
-  const { hb, font } = shaper;
+  const ratio = window.devicePixelRatio || 1;
+  const words: Drawing["words"] = [];
   const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
   const range = document.createRange();
   for (let node = walker.nextNode() as Text | null; node; node = walker.nextNode() as Text | null) {
@@ -128,31 +164,80 @@ export function drawGlyphs(shaper: Shaper, el: HTMLElement): void {
       range.setEnd(node, word.index + word[0].length);
       const rect = range.getClientRects()[0];
       if (!rect) continue;
-      const buffer = new hb.Buffer();
-      buffer.addText(word[0]);
-      buffer.guessSegmentProperties();
-      hb.shape(font, buffer);
-      const glyphs = buffer.getGlyphInfos();
-      const places = buffer.getGlyphPositions();
-      // Glyphs come in visual order, left to right; the word ends at the right of its box.
-      let x = rect.right - box.left - places.reduce((sum, p) => sum + p.xAdvance, 0) * scale;
-      const baseline = rect.top - box.top + shaper.ascent * scale;
-      glyphs.forEach((glyph, i) => {
-        const p = places[i];
-        const use = document.createElementNS(SVG, "use");
-        use.setAttribute("href", glyphRef(shaper, glyph.codepoint));
-        const gx = (x + p.xOffset * scale).toFixed(2);
-        const gy = (baseline - p.yOffset * scale).toFixed(2);
-        use.setAttribute("transform", `translate(${gx} ${gy}) scale(${scale} ${-scale})`);
-        layer.append(use);
-        x += p.xAdvance * scale;
-      });
+      const shape = shapeWord(shaper, word[0]);
+      // The word ends at the right of its box.
+      words.push([shape, rect.right - box.left - shape.width * scale, rect.top - box.top + shaper.ascent * scale]);
     }
   }
   range.detach();
-  el.append(layer);
-  el.classList.add("glyphs-drawn");
-  el.dataset.glyphs = key;
+  const frac = (v: number) => (v * ratio - Math.floor(v * ratio)) / ratio;
+  return {
+    el,
+    key,
+    scale,
+    width: box.width,
+    height: box.height,
+    fracX: frac(box.left),
+    fracY: frac(box.top),
+    color: style.getPropertyValue("--text").trim() || style.color,
+    words,
+  };
+}
+
+/** Paints a measured drawing over its element and hides the engine's own text there. */
+function putGlyphs(shaper: Shaper, d: Drawing): void {
+  clearGlyphs(d.el);
+  const ratio = window.devicePixelRatio || 1;
+  // Room above and below the box for marks that reach past the lines, none at the sides (that
+  // would widen what the page scrolls), and the canvas set on whole device pixels so that the
+  // glyphs are not blurred by a fractional offset.
+  const pad = Math.ceil((d.scale * shaper.upem) / 2);
+  const left = -d.fracX;
+  const top = -pad - d.fracY;
+  const canvas = document.createElement("canvas");
+  canvas.className = "quran-glyphs";
+  canvas.setAttribute("aria-hidden", "true");
+  canvas.width = Math.ceil((d.width + d.fracX) * ratio);
+  canvas.height = Math.ceil((d.height + d.fracY + 2 * pad) * ratio);
+  canvas.style.cssText = `left:${left}px;top:${top}px;width:${canvas.width / ratio}px;height:${canvas.height / ratio}px`;
+  const ctx = canvas.getContext("2d");
+  if (!ctx) return;
+  ctx.fillStyle = d.color;
+  const unit = d.scale * ratio;
+  for (const [shape, x, baseline] of d.words) {
+    const g = shape.glyphs;
+    for (let i = 0; i < g.length; i += 3) {
+      const path = outline(shaper, g[i]);
+      if (!path) continue;
+      ctx.setTransform(
+        unit,
+        0,
+        0,
+        -unit,
+        (x - left) * ratio + g[i + 1] * unit,
+        (baseline - top) * ratio - g[i + 2] * unit,
+      );
+      ctx.fill(path);
+    }
+  }
+  d.el.append(canvas);
+  d.el.classList.add("glyphs-drawn");
+  d.el.dataset.glyphs = d.key;
+}
+
+/**
+ * Draws the words of each of `elements` with the shaper, over the engine's own layout, and
+ * gives the engine back the text of each of `leaving`.
+ */
+export function drawGlyphs(shaper: Shaper, elements: Iterable<HTMLElement>, leaving: HTMLElement[] = []): void {
+  // Every measure first, then every change: one layout serves them all.
+  const drawings: Drawing[] = [];
+  for (const el of elements) {
+    const drawing = measureGlyphs(shaper, el);
+    if (drawing) drawings.push(drawing);
+  }
+  leaving.forEach(clearGlyphs);
+  drawings.forEach((d) => putGlyphs(shaper, d));
 }
 
 /**
@@ -172,20 +257,22 @@ export function watchQuranGlyphs(
   void quranShaper().then((shaper) => {
     if (!shaper || stopped || typeof IntersectionObserver === "undefined") return;
     const near = new Set<HTMLElement>();
-    const drawNear = () => near.forEach((el) => drawGlyphs(shaper, el));
+    const drawNear = () => drawGlyphs(shaper, near);
     const watch = new IntersectionObserver(
       (entries) => {
+        const coming: HTMLElement[] = [];
+        const leaving: HTMLElement[] = [];
         for (const e of entries) {
           const el = e.target as HTMLElement;
           if (e.isIntersecting) {
             near.add(el);
-            drawGlyphs(shaper, el);
-          } else {
+            coming.push(el);
+          } else if (near.delete(el)) {
             // Far from the view the engine's own text is enough; the drawn glyphs cost memory.
-            near.delete(el);
-            clearGlyphs(el);
+            leaving.push(el);
           }
         }
+        drawGlyphs(shaper, coming, leaving);
       },
       { root: scroller, rootMargin: "100% 0px" },
     );
