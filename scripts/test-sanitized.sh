@@ -13,10 +13,12 @@ fi
 if [ "$mode" != --run-only ]; then
   reset_stale_build_dir build-asan
   # -O1 with line tables only: what the sanitizers need for readable reports, at a fraction of
-  # the compile time of a full optimised build with debug info.
+  # the compile time of a full optimised build with debug info. A unity build parses the
+  # toolkit and test framework headers once per batch of sources instead of once per source:
+  # about half the compile time.
   cmake -S . -B build-asan -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DNORAVEL_SANITIZE=address,undefined >/dev/null
+    -DCMAKE_UNITY_BUILD=ON -DNORAVEL_SANITIZE=address,undefined >/dev/null
   cmake --build build-asan -j"$(nproc)" --target core_tests audio_tests platform_tests net_tests sim_tests
 fi
 [ "$mode" = --build-only ] && exit 0

@@ -4,8 +4,8 @@
 #
 # The machine has few cores, so the two heavy compiler jobs (the sanitized build of the unit
 # tests, and clang-tidy) run in the background at the lowest priority while the suites that
-# mostly wait (the page in Chromium, the app end to end) run in front. The unit tests
-# themselves run afterwards in front, because some of them play audio in real time.
+# mostly wait (the page in Chromium, the app end to end) run in front, side by side. The unit
+# tests themselves run afterwards in front, because some of them play audio in real time.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -34,12 +34,36 @@ background=$!
 
 run_suite "page unit tests" bash -c 'cd ui && npx vitest run'
 run_suite "page lint" bash -c 'cd ui && npm run --silent lint && npm run --silent format:check'
+
+# The page in Chromium and the app end to end mostly wait (for pages, windows, timers), so they
+# run side by side: Chromium, and the end-to-end tests in two shards. Each shard has its own
+# D-Bus session and display, and its own path to the executable (a hard link), so that one
+# shard's single-instance and leftover-process checks never see the other's app.
+parallel=()
+start_parallel() {
+  local name=$1 log=build/logs/$2.log; shift 2
+  echo "=== $name: started"
+  ( local start=$SECONDS; "$@" >"$log" 2>&1; echo "$? $((SECONDS - start))" >"$log.rc" ) &
+  parallel+=("$name|$log")
+}
 if compgen -G "ui/browser-tests/*.test.mjs" >/dev/null; then
-  run_suite "page in Chromium" bash -c 'cd ui && npm run --silent test:browser'
+  start_parallel "page in Chromium" chromium bash -c 'cd ui && npm run --silent test:browser'
 fi
 if compgen -G "tests/e2e/test_*.py" >/dev/null; then
-  run_suite "app end to end" dbus-run-session -- bash tests/e2e/run.sh
+  ln -f build/bin/noravel build/bin/noravel-shard-1
+  start_parallel "app end to end, shard 1 of 2" e2e-0 env NORAVEL_E2E_SHARD=0/2 dbus-run-session -- bash tests/e2e/run.sh
+  start_parallel "app end to end, shard 2 of 2" e2e-1 env NORAVEL_E2E_SHARD=1/2 \
+    NORAVEL_BINARY="$PWD/build/bin/noravel-shard-1" dbus-run-session -- bash tests/e2e/run.sh
 fi
+for entry in "${parallel[@]}"; do
+  name=${entry%%|*} log=${entry#*|}
+  while [ ! -f "$log.rc" ]; do sleep 1; done
+  read -r rc seconds <"$log.rc"
+  echo "=== $name"
+  # Node's test runner prints a line per test; the end-to-end log is short unless it failed.
+  if [ "$rc" = 0 ]; then tail -n 12 "$log"; else cat "$log"; failed+=("$name"); fi
+  echo "=== $name: $seconds s"
+done
 
 wait "$background"
 echo "=== background builds took $(cat build/logs/background.seconds) s"

@@ -66,9 +66,13 @@ std::vector<std::string> play_captured(test::Journal& journal, AudioSender& send
     const std::size_t before = journal.entries().size();
     sender.send(play);
     // Waiting for "keep_above false": it ends every Play, whether something played or not.
-    for (;;) {
-        auto entries = journal.wait_for(journal.entries().size() + 1);
-        if (entries.back() == "keep_above false") return {entries.begin() + static_cast<long>(before), entries.end()};
+    // Every entry is looked at once: several can arrive between two wakes.
+    for (std::size_t seen = before;;) {
+        const auto entries = journal.wait_for(seen + 1);
+        for (; seen < entries.size(); ++seen) {
+            if (entries[seen] == "keep_above false")
+                return {entries.begin() + static_cast<long>(before), entries.begin() + static_cast<long>(seen) + 1};
+        }
     }
 }
 

@@ -73,6 +73,20 @@ def _no_leftover_instance(binary):
     yield
 
 
+def pytest_collection_modifyitems(config, items):
+    # NORAVEL_E2E_SHARD=i/n keeps every n-th test from the i-th: the test command runs the
+    # shards side by side, each in its own D-Bus session and display with its own executable
+    # path, so that the single-instance and leftover-process checks of one never see the other.
+    shard = os.environ.get("NORAVEL_E2E_SHARD")
+    if not shard:
+        return
+    index, count = (int(part) for part in shard.split("/"))
+    kept = [item for i, item in enumerate(items) if i % count == index]
+    config.hook.pytest_deselected(items=[item for item in items if item not in kept])
+    items[:] = kept
+
+
 def pytest_report_header(config):
-    return [f"noravel binary: {os.environ.get('NORAVEL_BINARY', 'build/bin/noravel')}",
+    return [f"noravel binary: {os.environ.get('NORAVEL_BINARY', 'build/bin/noravel')}"
+            f", shard {os.environ.get('NORAVEL_E2E_SHARD', 'all')}",
             f"display: {os.environ.get('DISPLAY')}, wm: {shutil.which('openbox') and 'openbox'}"]

@@ -23,9 +23,16 @@ NOTHING_FOUND = {"helpers_left": 0, "partial_files": 0, "incomplete_surahs": 0}
 def test_killed_in_the_middle_of_an_ayah_file_the_next_download_completes_the_surah(
         launch, ayah_server, app_data):
     ayah_server.stall.set()  # every file stops halfway until released
-    _, findings = crash.download_trial(
-        launch("--hidden"), lambda: launch("--hidden"), app_data,
-        lambda: (ayah_server.half_sent.wait(30), ayah_server.stall.clear(), ayah_server.release.set()))
+
+    def half_sent():
+        assert ayah_server.half_sent.wait(30), "no file reached its halfway point"
+        ayah_server.stall.clear()  # the next start's files arrive whole
+
+    try:
+        _, findings = crash.download_trial(launch("--hidden"), lambda: launch("--hidden"), app_data, half_sent)
+    finally:
+        # Released only after the kill: released before, a slow kill let the file finish.
+        ayah_server.release.set()
     assert {k: findings[k] for k in NOTHING_FOUND} == NOTHING_FOUND
     # The first file was half written when the app died: only under its temporary name.
     assert findings["leftover_part_files"] == 1
