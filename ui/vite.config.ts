@@ -4,7 +4,9 @@ import { defineConfig } from "vitest/config";
 // asset URLs keep it working there and from a plain static server in tests.
 export default defineConfig({
   base: "./",
-  esbuild: { jsx: "automatic" },
+  // Escaped to ASCII, a chunk with Arabic text stays an 8-bit string in the web engine: half
+  // the memory of its 16-bit copy, and quicker to scan at start-up.
+  esbuild: { jsx: "automatic", charset: "ascii" },
   // The background pictures live in the repository's data/ folder, beside ui/.
   server: { fs: { allow: [".."] } },
   build: {

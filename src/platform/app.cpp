@@ -122,6 +122,11 @@ Host::~Host() {
 
 int Host::run(int argc, char** argv) {
     install_glib_log_sink();
+    // WebKit's memory-pressure monitor polls the memory cgroup files for the app's whole life,
+    // hidden or not, and under a cgroup's limit gave nothing back (docs/performance.md). Off,
+    // before the first web context starts it; NORAVEL_WEBKIT_MEMORY_MONITOR=1 keeps it, to measure.
+    if (const char* keep = g_getenv("NORAVEL_WEBKIT_MEMORY_MONITOR"); !keep || std::string_view(keep) != "1")
+        g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
     const std::vector<std::string> args = known_arguments(std::vector<std::string>(argv, argv + argc));
     std::vector<char*> known_argv;
     known_argv.reserve(args.size() + 1);

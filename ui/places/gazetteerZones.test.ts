@@ -18,6 +18,9 @@ describe("time zones of the world's towns", () => {
     expect(zoneOffsetMs(instant, "Asia/Tokyo")).toBe(9 * 3600_000);
     expect(zoneOffsetMs(instant, "America/Phoenix")).toBe(-7 * 3600_000);
     expect(zoneOffsetMs(Date.UTC(2024, 0, 15), "America/Santiago")).toBe(-3 * 3600_000);
+    // aliases of the other zones, naming a zone of either set
+    expect(zoneOffsetMs(instant, "Africa/Accra")).toBe(0);
+    expect(zoneOffsetMs(instant, "Africa/Maseru")).toBe(2 * 3600_000);
     await loadMoreTimeZones();
     expect(zoneOffsetMs(instant, "Asia/Riyadh")).toBe(3 * 3600_000);
   });

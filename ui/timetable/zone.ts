@@ -8,11 +8,44 @@ import tzdata from "./tzdata.json";
 import { MS_PER_DAY, civilFromDays, weekdayFromDays, type CivilDate } from "../dates";
 import type { Instant } from "../engine";
 
-// The catalogue's zones load with the page (scripts/gen-tzdata.mjs); the gazetteer's other
+// The catalogue's zones come with the page (scripts/gen-tzdata.mjs); the gazetteer's other
 // zones only on demand (loadMoreTimeZones). A name not loaded falls back to the machine's
 // zone like an unknown one.
-const provider = ZoneRulesProvider as unknown as { loadTzdbData(data: unknown): void };
-provider.loadTzdbData(tzdata);
+interface PackedTzdb {
+  version: string;
+  zones: string[];
+  links: string[];
+}
+const provider = ZoneRulesProvider as unknown as { loadTzdbData(data: PackedTzdb): void };
+
+// Unpacking a zone's rules costs far more than finding its line, and the first screen needs
+// one zone: the provider gets each zone (and each alias) when it is first asked for.
+const packedZones = new Map<string, string>();
+const linkTargets = new Map<string, string>();
+
+function addPacked(data: PackedTzdb): void {
+  for (const line of data.zones) packedZones.set(line.slice(0, line.indexOf("|")), line);
+  for (const link of data.links) {
+    const [target, alias] = link.split("|");
+    linkTargets.set(alias, target);
+  }
+}
+addPacked(tzdata);
+
+/** Hands a zone's rules, or an alias and the rules it names, to the provider (once). */
+function unpackZone(name: string): void {
+  const target = linkTargets.get(name);
+  if (target !== undefined) {
+    linkTargets.delete(name);
+    unpackZone(target);
+    provider.loadTzdbData({ version: tzdata.version, zones: [], links: [`${target}|${name}`] });
+    return;
+  }
+  const line = packedZones.get(name);
+  if (line === undefined) return;
+  packedZones.delete(name);
+  provider.loadTzdbData({ version: tzdata.version, zones: [line], links: [] });
+}
 
 /** The fields of an instant in a time zone. */
 export interface ZonedParts {
@@ -43,6 +76,7 @@ function rulesFor(timeZone: string | null | undefined): ZoneRules {
   let rules = zoneCache.get(timeZone);
   if (rules === undefined) {
     try {
+      unpackZone(timeZone);
       rules = ZoneId.of(timeZone).rules();
     } catch (error) {
       console.warn(`unknown time zone ${timeZone}; using the machine's:`, error);
@@ -59,7 +93,7 @@ let moreZones: Promise<void> | undefined;
 export function loadMoreTimeZones(): Promise<void> {
   moreZones ??= import("./tzdata-extra.json").then(
     (data) => {
-      provider.loadTzdbData(data.default);
+      addPacked(data.default);
       // names that were unknown before may resolve now
       for (const [name, rules] of zoneCache) if (rules === null) zoneCache.delete(name);
     },
@@ -73,6 +107,7 @@ export function loadMoreTimeZones(): Promise<void> {
 
 /** Whether the rules of a zone are loaded. */
 export function hasTimeZone(timeZone: string): boolean {
+  if (packedZones.has(timeZone) || linkTargets.has(timeZone)) return true;
   try {
     ZoneId.of(timeZone);
     return true;
