@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: floor [--ticker] [--hidden] DATA_DIR CACHE_DIR\n");
         return 2;
     }
+    // The app switches WebKit's memory-pressure monitor off before its first web context; the
+    // floor runs under the same setting, unless NORAVEL_WEBKIT_MEMORY_MONITOR=1 keeps it for both.
+    if (const char* keep = g_getenv("NORAVEL_WEBKIT_MEMORY_MONITOR"); !keep || std::strcmp(keep, "1") != 0)
+        g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
     g_page = kStaticPage;
     g_page.replace(g_page.find("TICKER"), 6, ticker ? "true" : "false");
     gtk_init(&argc, &argv);
