@@ -81,8 +81,8 @@ int heap_run(const char* file, int plays) {
         if (i == 50 || i == 200 || i == 500 || i % 1000 == 0 || i == plays) {
             const auto now = mallinfo2();
             const long grown = static_cast<long>(now.uordblks) - static_cast<long>(base.uordblks);
-            std::printf("after %d plays: in use %+ld B/play, arenas %d, anonymous %+ld kB, threads %ld\n", i,
-                        grown / i, malloc_arenas(), field_kb("/proc/self/smaps_rollup", "Anonymous") - base_anon,
+            std::printf("after %d plays: in use %+ld B/play, arenas %d, anonymous %+ld kB, threads %ld\n", i, grown / i,
+                        malloc_arenas(), field_kb("/proc/self/smaps_rollup", "Anonymous") - base_anon,
                         status_kb("Threads"));
             std::fflush(stdout);
         }

@@ -153,8 +153,8 @@ std::string base_name(const std::string& path) { return std::filesystem::path(pa
 
 // The chosen sound, else its fallback; tells the events and the window, and gives the
 // outcome for the Play's report.
-std::unique_ptr<PlayingSound> start_play(const Play& play, Starter& starter, EventEmitter& events,
-                                         MainWindow& window, std::chrono::milliseconds limit, StartResult& result) {
+std::unique_ptr<PlayingSound> start_play(const Play& play, Starter& starter, EventEmitter& events, MainWindow& window,
+                                         std::chrono::milliseconds limit, StartResult& result) {
     const float volume = clamp_volume(play.volume);
     std::unique_ptr<PlayingSound> sound = starter.start(play.path, volume, limit);
     result = StartResult{};

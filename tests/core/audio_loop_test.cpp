@@ -288,8 +288,8 @@ TEST(AudioLoop, ThePlaysReportLearnsHowTheStartWent) {
 // adhan; starts share one helper, and only a start given up takes its helper with it.
 TEST(AudioLoop, StartsShareOneHelperThreadUntilOneIsGivenUp) {
     AudioHarness h;
-    for (const Play& play : {Play{"a.mp3", 0.9f}, Play{"bad.mp3", 0.9f, "b.mp3"}, Play{"hang.mp3", 0.9f, "c.mp3"},
-                             Play{"d.mp3", 0.9f}}) {
+    for (const Play& play :
+         {Play{"a.mp3", 0.9f}, Play{"bad.mp3", 0.9f, "b.mp3"}, Play{"hang.mp3", 0.9f, "c.mp3"}, Play{"d.mp3", 0.9f}}) {
         h.send(play);
         h.send(Stop{});
     }
