@@ -2,6 +2,7 @@
 # Memory and CPU of adhan playback, measured with /proc and /usr/bin/time.
 #   1. a small driver linked against the app's audio output plays the 30-second short adhan
 #      into "fakesink sync=true": resident memory idle / while playing, CPU time for the whole file;
+#      then the heap over 500 short sounds played through the app's audio thread;
 #   2. the same file through gst-launch playbin with each MP3 decoder preferred in turn,
 #      to show what choosing mpg123 over libav saves;
 #   3. when the app is built: the host process idle and playing (bench/audio_host.py).
@@ -15,7 +16,7 @@ trap 'rm -rf "$out"' EXIT
 
 cmake --build "$build" -j2 --target noravel_audio >/dev/null
 # shellcheck disable=SC2046
-g++ -std=c++20 -O2 -Isrc bench/audio_player.cpp "$build/libnoravel_audio.a" "$build/libnoravel_core.a" \
+g++ -std=c++20 -O2 -Isrc bench/audio_player.cpp "$build/src/audio/libnoravel_audio.a" "$build/src/core/libnoravel_core.a" \
   $(pkg-config --cflags --libs gstreamer-1.0) -pthread -o "$out/audio_player"
 
 export NORAVEL_AUDIO_SINK="fakesink sync=true"
@@ -25,6 +26,11 @@ grep -E 'Elapsed \(wall|User time|System time|Maximum resident' "$out/time.txt" 
 
 echo "== the same file started and stopped 500 more times"
 "$out/audio_player" "$file" 500 | grep -E 'more_sounds' | sed 's/^/  /'
+
+echo "== heap after playing a 0.1-second sound to its end 500 times through the audio thread"
+gst-launch-1.0 -q audiotestsrc num-buffers=4 samplesperbuffer=1102 ! audio/x-raw,rate=44100,channels=2 \
+  ! lamemp3enc ! filesink location="$out/tiny.mp3"
+NORAVEL_AUDIO_SINK="fakesink sync=false" "$out/audio_player" "$out/tiny.mp3" heap 500 | sed 's/^/  /'
 
 for decoder in mpg123audiodec avdec_mp3; do
   echo "== gst-launch playbin with $decoder preferred"

@@ -21,6 +21,12 @@ void init_gstreamer_once() {
     static std::once_flag once;
     std::call_once(once, [] {
         gst_init(nullptr, nullptr);
+        // Streaming threads come from GLib's shared pool, whose idle threads end after 15 s, so
+        // every adhan made new ones. Each new thread is handed the next malloc arena in turn and
+        // left the decoder's freed buffers there: the host grew by about 0.1 MB an adhan. Keep
+        // a few idle threads for good, so the same ones (and arenas) serve every sound.
+        g_thread_pool_set_max_idle_time(0);
+        g_thread_pool_set_max_unused_threads(4);
         // mpg123 and libav's MP3 decoder ship at the same rank; mpg123 needs far less
         // memory, so make it the one playbin picks.
         if (GstPluginFeature* mpg123 = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {

@@ -15,9 +15,11 @@ namespace noravel {
 
 namespace {
 
-// One start on a helper thread. Whoever is last (the loop or a helper that outlived its
-// limit) frees the sound.
+// One start handed to the starter's thread. Whoever is last (the loop or a start that outlived
+// its limit) frees the sound.
 struct StartAttempt {
+    std::string path;
+    float volume = 0.0f;
     std::mutex mutex;
     std::condition_variable done_cv;
     bool done = false;
@@ -26,62 +28,138 @@ struct StartAttempt {
     std::string error;
 };
 
-std::unique_ptr<PlayingSound> start_sound(AudioOutput& output, const std::string& path, float volume,
-                                          std::chrono::milliseconds limit) {
-    auto attempt = std::make_shared<StartAttempt>();
-    auto run = [attempt, &output, path, volume] {
+// Runs starts on one long-lived helper thread instead of a new thread per sound. A thread made
+// for every adhan (and every fallback) is handed the next malloc arena in turn once the process
+// has as many arenas as glibc allows, so each adhan left pipeline-sized free pages in one more
+// arena and the host grew adhan after adhan. A start that overruns its limit keeps its thread
+// to itself; the next start gets a fresh one.
+class Starter {
+public:
+    explicit Starter(AudioOutput& output) : output_(output) {}
+    Starter(const Starter&) = delete;
+    Starter& operator=(const Starter&) = delete;
+
+    ~Starter() {
+        if (!worker_) return;
+        {
+            std::lock_guard lock(worker_->mutex);
+            worker_->quit = true;
+        }
+        worker_->wake.notify_all();
+        // Idle between starts, so it ends at once.
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::unique_ptr<PlayingSound> start(const std::string& path, float volume, std::chrono::milliseconds limit) {
+        auto attempt = std::make_shared<StartAttempt>();
+        attempt->path = path;
+        attempt->volume = volume;
+        try {
+            hand_over(attempt);
+        } catch (const std::exception& e) {
+            warn_failed("adhan sound " + path, e.what());
+            return nullptr;
+        }
+
+        std::unique_lock lock(attempt->mutex);
+        if (!attempt->done_cv.wait_for(lock, limit, [&] { return attempt->done; })) {
+            attempt->abandoned = true;
+            lock.unlock();
+            abandon_worker();
+            warn_failed("adhan sound " + path, "no start within " + std::to_string(limit.count()) + " ms");
+            return nullptr;
+        }
+        if (!attempt->sound) {
+            const std::string error = attempt->error;
+            lock.unlock();
+            warn_failed("adhan sound " + path, error);
+            return nullptr;
+        }
+        log_debug("adhan sound started: " + path);
+        return std::move(attempt->sound);
+    }
+
+private:
+    struct Worker {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::shared_ptr<StartAttempt> next;
+        bool quit = false;
+    };
+
+    void hand_over(const std::shared_ptr<StartAttempt>& attempt) {
+        if (!worker_) {
+            auto worker = std::make_shared<Worker>();
+            thread_ = std::thread([worker, &output = output_] { serve(*worker, output); });
+            worker_ = std::move(worker);
+        }
+        {
+            std::lock_guard lock(worker_->mutex);
+            worker_->next = attempt;
+        }
+        worker_->wake.notify_all();
+    }
+
+    // The thread stays inside the stuck start: it ends after it, on its own.
+    void abandon_worker() {
+        {
+            std::lock_guard lock(worker_->mutex);
+            worker_->quit = true;
+        }
+        thread_.detach();
+        worker_.reset();
+    }
+
+    static void serve(Worker& worker, AudioOutput& output) {
+        for (;;) {
+            std::shared_ptr<StartAttempt> attempt;
+            {
+                std::unique_lock lock(worker.mutex);
+                worker.wake.wait(lock, [&] { return worker.quit || worker.next; });
+                if (!worker.next) return;  // quit while idle
+                attempt = std::move(worker.next);
+            }
+            run(*attempt, output);
+            std::lock_guard lock(worker.mutex);
+            if (worker.quit) return;
+        }
+    }
+
+    static void run(StartAttempt& attempt, AudioOutput& output) {
         std::unique_ptr<PlayingSound> sound;
         std::string error;
         try {
-            sound = output.start(path, volume);
+            sound = output.start(attempt.path, attempt.volume);
             if (!sound) error = "the player gave no sound";
         } catch (const std::exception& e) {
             error = e.what();
         } catch (...) {
             error = "unknown error";
         }
-        std::lock_guard lock(attempt->mutex);
-        if (attempt->abandoned) return;  // too late: the sound goes with this thread
-        attempt->sound = std::move(sound);
-        attempt->error = std::move(error);
-        attempt->done = true;
-        attempt->done_cv.notify_all();
-    };
-    try {
-        std::thread(std::move(run)).detach();
-    } catch (const std::exception& e) {
-        warn_failed("adhan sound " + path, e.what());
-        return nullptr;
+        std::lock_guard lock(attempt.mutex);
+        if (attempt.abandoned) return;  // too late: the sound goes here
+        attempt.sound = std::move(sound);
+        attempt.error = std::move(error);
+        attempt.done = true;
+        attempt.done_cv.notify_all();
     }
 
-    std::unique_lock lock(attempt->mutex);
-    if (!attempt->done_cv.wait_for(lock, limit, [&] { return attempt->done; })) {
-        attempt->abandoned = true;
-        lock.unlock();
-        warn_failed("adhan sound " + path, "no start within " + std::to_string(limit.count()) + " ms");
-        return nullptr;
-    }
-    if (!attempt->sound) {
-        const std::string error = attempt->error;
-        lock.unlock();
-        warn_failed("adhan sound " + path, error);
-        return nullptr;
-    }
-    log_debug("adhan sound started: " + path);
-    return std::move(attempt->sound);
-}
+    AudioOutput& output_;
+    std::shared_ptr<Worker> worker_;
+    std::thread thread_;
+};
 
 std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // The chosen sound, else its fallback; tells the events and the window, and gives the
 // outcome for the Play's report.
-std::unique_ptr<PlayingSound> start_play(const Play& play, AudioOutput& output, EventEmitter& events,
-                                         MainWindow& window, std::chrono::milliseconds limit, StartResult& result) {
+std::unique_ptr<PlayingSound> start_play(const Play& play, Starter& starter, EventEmitter& events, MainWindow& window,
+                                         std::chrono::milliseconds limit, StartResult& result) {
     const float volume = clamp_volume(play.volume);
-    std::unique_ptr<PlayingSound> sound = start_sound(output, play.path, volume, limit);
+    std::unique_ptr<PlayingSound> sound = starter.start(play.path, volume, limit);
     result = StartResult{};
     if (!sound) {
-        if (!play.fallback.empty()) sound = start_sound(output, play.fallback, volume, limit);
+        if (!play.fallback.empty()) sound = starter.start(play.fallback, volume, limit);
         result = StartResult{base_name(play.path), !sound};
         ignoring_failure("adhan-sound-error event", [&] {
             events.emit("adhan-sound-error",
@@ -102,6 +180,7 @@ float clamp_volume(float volume) {
 
 void audio_loop(AudioReceiver& rx, AudioOutput& output, std::atomic<bool>& playing, EventEmitter& events,
                 MainWindow& window, MonotonicClock& clock, AudioTimings timings) {
+    Starter starter(output);
     std::optional<AudioCommand> pending;
     for (;;) {
         AudioCommand command = Stop{};
@@ -118,7 +197,7 @@ void audio_loop(AudioReceiver& rx, AudioOutput& output, std::atomic<bool>& playi
         if (!play) continue;  // Stop while idle
 
         StartResult result;
-        std::unique_ptr<PlayingSound> sound = start_play(*play, output, events, window, timings.start_limit, result);
+        std::unique_ptr<PlayingSound> sound = start_play(*play, starter, events, window, timings.start_limit, result);
         if (sound) {
             playing.store(true);
             ignoring_failure("adhan-state event", [&] { events.emit("adhan-state", true); });

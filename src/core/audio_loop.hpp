@@ -23,8 +23,9 @@ struct AudioTimings {
     std::chrono::milliseconds start_limit = kSoundStartLimit;
 };
 
-// Serves the channel until every sender is gone. Each start runs on a helper thread and is
-// abandoned after `start_limit`, so no sound can hold the loop. When a Play's sound fails, a
+// Serves the channel until every sender is gone. Starts run on one helper thread kept for the
+// loop's life; a start is abandoned after `start_limit` (a fresh helper takes the next one), so
+// no sound can hold the loop. When a Play's sound fails, a
 // warning is logged, its fallback is tried, and "adhan-sound-error" is emitted; when nothing
 // plays, keep-above is released. The Play's report learns the outcome. `output` must
 // outlive the loop and any start it abandoned.

@@ -22,6 +22,10 @@ public:
     explicit FakeOutput(Journal& journal) : journal_(journal) {}
 
     std::unique_ptr<PlayingSound> start(const std::string& path, float volume) override {
+        {
+            std::lock_guard lock(threads_mutex_);
+            start_threads_.push_back(this_thread_serial());
+        }
         if (path.starts_with("hang")) {
             ++hanging_;
             journal_.record("start hangs " + path);
@@ -42,6 +46,13 @@ public:
     std::atomic<int> polls{0};
 
     int live_hangs() const { return hanging_.load(); }
+
+    // For each start so far, which thread ran it: a number of its own for every thread ever
+    // started (thread ids of ended threads come back).
+    std::vector<int> start_threads() {
+        std::lock_guard lock(threads_mutex_);
+        return start_threads_;
+    }
 
     // Lets every hanging start return.
     void release_hung() {
@@ -68,7 +79,15 @@ private:
         std::string path_;
     };
 
+    static int this_thread_serial() {
+        static std::atomic<int> threads{0};
+        thread_local const int serial = ++threads;
+        return serial;
+    }
+
     Journal& journal_;
+    std::mutex threads_mutex_;
+    std::vector<int> start_threads_;
     std::mutex hang_mutex_;
     std::condition_variable hang_released_;
     bool released_ = false;
@@ -263,6 +282,25 @@ TEST(AudioLoop, ThePlaysReportLearnsHowTheStartWent) {
         EXPECT_EQ(play.report->wait_for(std::chrono::minutes(1)), expected) << play.path;
         h.send(Stop{});
     }
+}
+
+// A thread per start lands on another malloc arena each time and left pages behind adhan after
+// adhan; starts share one helper, and only a start given up takes its helper with it.
+TEST(AudioLoop, StartsShareOneHelperThreadUntilOneIsGivenUp) {
+    AudioHarness h;
+    for (const Play& play :
+         {Play{"a.mp3", 0.9f}, Play{"bad.mp3", 0.9f, "b.mp3"}, Play{"hang.mp3", 0.9f, "c.mp3"}, Play{"d.mp3", 0.9f}}) {
+        h.send(play);
+        h.send(Stop{});
+    }
+    h.close();
+    const std::vector<int> threads = h.output.start_threads();  // a, bad, b, hang, c, d
+    ASSERT_EQ(threads.size(), 6u) << h.journal.entries().size();
+    EXPECT_EQ(threads[1], threads[0]);
+    EXPECT_EQ(threads[2], threads[0]);
+    EXPECT_EQ(threads[3], threads[0]) << "the hanging start ran on the same helper";
+    EXPECT_NE(threads[4], threads[3]) << "the start after a hung one needs another helper";
+    EXPECT_EQ(threads[5], threads[4]);
 }
 
 TEST(AudioVolume, ClampedToUnitRange) {
