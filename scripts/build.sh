@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build-dir.sh
-(cd ui && npm run --silent build)
+# NORAVEL_PAGE_BUILT=1: the page in ui/dist is current already (the test command built it).
+[ "${NORAVEL_PAGE_BUILT:-}" = 1 ] || (cd ui && npm run --silent build)
 reset_stale_build_dir build
 cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORAVEL_BUILD_TESTS="${NORAVEL_BUILD_TESTS:-ON}" >/dev/null
 cmake --build build -j"$(nproc)"

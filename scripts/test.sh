@@ -3,14 +3,14 @@
 # page-in-Chromium tests and the whole app end to end. Runs them all, then fails if any failed.
 #
 # The machine has few cores, so the two heavy compiler jobs (the sanitized build of the unit
-# tests, and clang-tidy) run in the background at the lowest priority while the suites that
-# mostly wait (the page in Chromium, the app end to end) run in front, side by side. The unit
-# tests themselves run afterwards in front, because some of them play audio in real time.
+# tests, and clang-tidy) run in the background at the lowest priority, from the product's build
+# on, while the suites that mostly wait (the page in Chromium, the app end to end) run in front.
+# The unit tests themselves run afterwards in front, because some of them play audio in real time.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
-# The product alone: the unit tests are built once, sanitized, below.
-NORAVEL_BUILD_TESTS=OFF bash scripts/build.sh || exit 1
+# The page first: the product and the sanitized unit tests both embed it.
+(cd ui && npm run --silent build) || exit 1
 
 failed=()
 start_all=$SECONDS
@@ -26,17 +26,24 @@ background_start=$SECONDS
 (
   nice -n 19 bash scripts/test-sanitized.sh --build-only >build/logs/asan-build.log 2>&1
   echo $? >build/logs/asan-build.rc
+  # clang-tidy reads the product's compile commands: wait for the product's build to end.
+  while [ ! -f build/logs/product.rc ]; do sleep 1; done
   nice -n 19 bash scripts/lint-host.sh >build/logs/lint-host.log 2>&1
   echo $? >build/logs/lint-host.rc
   echo $((SECONDS - background_start)) >build/logs/background.seconds
 ) &
 background=$!
+# The product alone (the unit tests are built once, sanitized, above), beside that build.
+NORAVEL_PAGE_BUILT=1 NORAVEL_BUILD_TESTS=OFF bash scripts/build.sh
+product_rc=$?
+echo $product_rc >build/logs/product.rc
+if [ $product_rc != 0 ]; then kill "$background" 2>/dev/null; exit 1; fi
 
 run_suite "page unit tests" bash -c 'cd ui && npx vitest run'
 run_suite "page lint" bash -c 'cd ui && npm run --silent lint && npm run --silent format:check'
 
-# The page in Chromium and the app end to end mostly wait (for pages, windows, timers), so they
-# run side by side: Chromium, and the end-to-end tests in two shards. Each shard has its own
+# The app end to end mostly waits (for pages, windows, timers), so its tests run in two shards
+# side by side (with Chromium beside them too, timing checks of the sound failed). Each has its own
 # D-Bus session and display, and its own path to the executable (a hard link), so that one
 # shard's single-instance and leftover-process checks never see the other's app.
 parallel=()
@@ -46,9 +53,6 @@ start_parallel() {
   ( local start=$SECONDS; "$@" >"$log" 2>&1; echo "$? $((SECONDS - start))" >"$log.rc" ) &
   parallel+=("$name|$log")
 }
-if compgen -G "ui/browser-tests/*.test.mjs" >/dev/null; then
-  start_parallel "page in Chromium" chromium bash -c 'cd ui && npm run --silent test:browser'
-fi
 if compgen -G "tests/e2e/test_*.py" >/dev/null; then
   ln -f build/bin/noravel build/bin/noravel-shard-1
   start_parallel "app end to end, shard 1 of 2" e2e-0 env NORAVEL_E2E_SHARD=0/2 dbus-run-session -- bash tests/e2e/run.sh
@@ -60,10 +64,13 @@ for entry in "${parallel[@]}"; do
   while [ ! -f "$log.rc" ]; do sleep 1; done
   read -r rc seconds <"$log.rc"
   echo "=== $name"
-  # Node's test runner prints a line per test; the end-to-end log is short unless it failed.
+  # The log is short unless a test failed.
   if [ "$rc" = 0 ]; then tail -n 12 "$log"; else cat "$log"; failed+=("$name"); fi
   echo "=== $name: $seconds s"
 done
+if compgen -G "ui/browser-tests/*.test.mjs" >/dev/null; then
+  run_suite "page in Chromium" bash -c 'cd ui && npm run --silent test:browser'
+fi
 
 wait "$background"
 echo "=== background builds took $(cat build/logs/background.seconds) s"
@@ -78,7 +85,7 @@ if background_suite "host unit tests build (ASan+UBSan)" build/logs/asan-build.l
   run_suite "host unit tests (ASan+UBSan)" bash scripts/test-sanitized.sh --run-only
 fi
 
-echo "=== all suites: $((SECONDS - start_all)) s after the build"
+echo "=== all suites: $((SECONDS - start_all)) s after the page's build"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1

@@ -237,6 +237,21 @@ def settings_problems(record) -> list[str]:
     return problems
 
 
+def seed_stores(app: harness.App, texts: dict[str, str], kept: Callable[[], bool]) -> bool:
+    """Stores each key's text in the page's storage. The page's own start-up may still write
+    its record after ours: seed, reload (the old page can write no more), and seed again until
+    `kept()` says the records we wrote are the stored ones. False when they never were."""
+    for _ in range(5):
+        for name, text in texts.items():
+            app.execute("localStorage.setItem(arguments[0], arguments[1])", name, text)
+        app.mark_page()
+        app.execute("setTimeout(() => location.reload(), 0)")
+        app.wait_page()
+        if kept():
+            return True
+    return False
+
+
 def stored(app: harness.App, key: str):
     text = app.execute("return localStorage.getItem(arguments[0])", key)
     try:

@@ -102,17 +102,9 @@ def change_each_store(app: harness.App):
 def test_garbage_in_one_stored_key_gives_its_defaults_keeps_the_others_and_is_rewritten(launch, key, garbage):
     app = launch()
     app.wait_visible()
-    # The page's own start-up may still write its record after ours: seed, reload (the old
-    # page can write no more), and seed again until the records we wrote are the stored ones.
-    for _ in range(5):
-        for name, record in SEEDED.items():
-            app.execute("localStorage.setItem(arguments[0], arguments[1])",
-                        name, garbage if name == key else json.dumps(record))
-        app.mark_page()
-        app.execute("setTimeout(() => location.reload(), 0)")
-        app.wait_page()
-        if all(crash.stored(app, name) == record for name, record in SEEDED.items() if name != key):
-            break
+    assert crash.seed_stores(
+        app, {name: garbage if name == key else json.dumps(record) for name, record in SEEDED.items()},
+        lambda: all(crash.stored(app, name) == record for name, record in SEEDED.items() if name != key))
     app.close()
 
     app = launch()
@@ -136,8 +128,9 @@ def test_garbage_in_one_stored_key_gives_its_defaults_keeps_the_others_and_is_re
 def test_an_unreadable_start_at_login_entry_counts_as_off_and_the_switch_rewrites_it(launch, xdg):
     app = launch()
     app.wait_visible()
-    app.execute("localStorage.setItem(arguments[0], arguments[1])", crash.SETTINGS_KEY,
-                json.dumps(SEEDED[crash.SETTINGS_KEY] | {"autostart": True}))
+    # The switch itself may follow the desktop's entry on the reload; the numerals must stay.
+    assert crash.seed_stores(app, {crash.SETTINGS_KEY: json.dumps(SEEDED[crash.SETTINGS_KEY] | {"autostart": True})},
+                             lambda: crash.stored(app, crash.SETTINGS_KEY)["numerals"] == "latn")
     app.close()
     entry = xdg["config"] / "autostart" / "com.kelvadro.noravel.desktop"
     entry.parent.mkdir(exist_ok=True)  # the first start may have written one
