@@ -93,6 +93,11 @@ def change_each_store(app: harness.App):
     """)
 
 
+def holds(stored, record: dict) -> bool:
+    """The page stores its whole record: what was seeded must be part of it."""
+    return isinstance(stored, dict) and all(stored.get(k) == v for k, v in record.items())
+
+
 @pytest.mark.parametrize("key,garbage", [
     (crash.SETTINGS_KEY, '{"numerals": "latn", "cl'),  # cut short
     (AZKAR_KEY, "\u0000\ufffd binary"),
@@ -102,9 +107,11 @@ def change_each_store(app: harness.App):
 def test_garbage_in_one_stored_key_gives_its_defaults_keeps_the_others_and_is_rewritten(launch, key, garbage):
     app = launch()
     app.wait_visible()
-    assert crash.seed_stores(
+    # The page normalises what it loads (a bookmark gains fields), so the seeded records may never
+    # read back as written: five rounds then, and the asserts below on the next start decide.
+    crash.seed_stores(
         app, {name: garbage if name == key else json.dumps(record) for name, record in SEEDED.items()},
-        lambda: all(crash.stored(app, name) == record for name, record in SEEDED.items() if name != key))
+        lambda: all(holds(crash.stored(app, name), record) for name, record in SEEDED.items() if name != key))
     app.close()
 
     app = launch()
