@@ -137,6 +137,17 @@ def app_pids(exe: Path | None = None) -> list[int]:
     return sorted(pids)
 
 
+def bus_name_owner(env: dict[str, str], name: str = "com.kelvadro.noravel") -> int | None:
+    """Process id that owns NAME on the session bus of ENV, None while nobody does."""
+    reply = subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+         "org.freedesktop.DBus.GetConnectionUnixProcessID", f"string:{name}"],
+        env=env, capture_output=True, text=True, timeout=10)
+    if reply.returncode != 0:
+        return None
+    return int(reply.stdout.split()[-1])
+
+
 def process_tree(pid: int) -> list[int]:
     """pid and all its descendants."""
     children: dict[int, list[int]] = {}

@@ -40,6 +40,9 @@ def test_relaunch_starts_the_current_version_and_ends_this_one(launch, tmp_path,
                                what="the relaunched instance")
     new = started[0]
     try:
+        # Started is not yet registered: a launch before the name is taken would race it for the name.
+        harness.wait_for(lambda: harness.bus_name_owner(app.env) == new, timeout=20,
+                         what="the relaunched instance to own the application's name")
         # The new instance owns the name: a second launch hands over to it and exits at once.
         second = subprocess.run([str(program), "--hidden"], env=app.env, capture_output=True, text=True, timeout=20)
         assert second.returncode == 0, second.stderr
