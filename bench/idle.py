@@ -16,7 +16,9 @@ footprint       the set of physical pages (PFNs from /proc/<pid>/pagemap, needs 
                 process of the tree, each counted once.
 CPU             sum of every thread's run time in nanoseconds (/proc/<pid>/task/*/schedstat) over
                 the window, as a share of one core (threads read once a second, see measure()).
-wake-ups        voluntary + involuntary context switches of every thread, per minute, per process.
+wake-ups        voluntary context switches of every thread (each one a sleep that a later wake-up
+                ends), per minute, per process. Involuntary switches are left out: they are
+                preemptions of a thread already running, and count the machine's load, not the app.
 Figures are medians over the pairs with the range (min–max); a figure that comes out zero or
 negative stops the run (a single helper process may not wake at all in a window; the
 instance as a whole must).
@@ -124,7 +126,7 @@ def thread_counters(pid: int) -> dict[int, tuple[int, int]]:
         try:
             ns = int((task / "schedstat").read_text().split()[0])
             sw = sum(int(line.split()[1]) for line in (task / "status").read_text().splitlines()
-                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+                     if line.startswith("voluntary_ctxt_switches"))
         except (OSError, ValueError, IndexError):
             continue  # the thread ended between the listing and the read
         out[int(task.name)] = (ns, sw)
