@@ -137,7 +137,7 @@ def test_an_unreadable_start_at_login_entry_counts_as_off_and_the_switch_rewrite
     app.wait_visible()
     # The switch itself may follow the desktop's entry on the reload; the numerals must stay.
     assert crash.seed_stores(app, {crash.SETTINGS_KEY: json.dumps(SEEDED[crash.SETTINGS_KEY] | {"autostart": True})},
-                             lambda: crash.stored(app, crash.SETTINGS_KEY)["numerals"] == "latn")
+                             lambda: holds(crash.stored(app, crash.SETTINGS_KEY), {"numerals": "latn"}))
     app.close()
     entry = xdg["config"] / "autostart" / "com.kelvadro.noravel.desktop"
     entry.parent.mkdir(exist_ok=True)  # the first start may have written one

@@ -40,7 +40,7 @@ def test_relaunch_starts_the_current_version_and_ends_this_one(launch, tmp_path,
                                what="the relaunched instance")
     new = started[0]
     try:
-        # Started is not yet registered: a launch before the name is taken would race it for the name.
+        # A started process may not have registered yet: a launch before it owns the name would race it.
         harness.wait_for(lambda: harness.bus_name_owner(app.env) == new, timeout=20,
                          what="the relaunched instance to own the application's name")
         # The new instance owns the name: a second launch hands over to it and exits at once.
