@@ -76,8 +76,10 @@ CommandOutcome release_always_on_top(CommandContext& ctx, const StrictArgs&) {
 }
 
 CommandOutcome set_tray_tooltip(CommandContext& ctx, const StrictArgs& args) {
-    const std::string text = args.required("text", decode_string);
-    ignoring_failure("tray tooltip", [&] { ctx.tray.set_tooltip(text); });
+    std::string text = args.required("text", decode_string);
+    std::vector<TooltipStep> upcoming =
+        args.optional("upcoming", decode_tooltip_steps).value_or(std::vector<TooltipStep>{});
+    ignoring_failure("tray tooltip", [&] { ctx.tray.set_tooltip(TooltipPlan(std::move(text), std::move(upcoming))); });
     return done();
 }
 

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/tooltip_plan.hpp"
+
 namespace noravel {
 
 // Application-wide event emission (host → page). Callable from any thread;
@@ -77,7 +79,8 @@ namespace noravel {
 class TrayIcon {
 public:
     virtual ~TrayIcon() = default;
-    virtual void set_tooltip(const std::string& text) = 0;
+    // Shows the plan's text now and each upcoming text at its time, until the next plan.
+    virtual void set_tooltip(TooltipPlan plan) = 0;
 };
 
 }  // namespace noravel

@@ -205,6 +205,20 @@ std::vector<Alarm> decode_alarms(const json& value) { return decode_sequence(val
 
 std::vector<std::string> decode_strings(const json& value) { return decode_sequence(value, decode_string); }
 
+std::vector<TooltipStep> decode_tooltip_steps(const json& value) {
+    if (value.is_array() && value.size() > kMaxTooltipSteps)
+        throw DecodeError("invalid length " + std::to_string(value.size()) + ", expected at most " +
+                          std::to_string(kMaxTooltipSteps) + " steps");
+    std::vector<TooltipStep> steps = decode_sequence(value, [](const json& item) {
+        require_object(item, "struct TooltipStep");
+        return TooltipStep{field(item, "at", decode_i64), field(item, "text", decode_string)};
+    });
+    for (std::size_t i = 1; i < steps.size(); ++i)
+        if (steps[i].at_ms <= steps[i - 1].at_ms)
+            throw DecodeError("step " + std::to_string(i) + " is not later than the one before it");
+    return steps;
+}
+
 std::string decode_short_string(const json& value, std::size_t max_bytes) {
     std::string text = decode_string(value);
     if (text.size() > max_bytes)

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/alarm.hpp"
+#include "core/tooltip_plan.hpp"
 
 namespace noravel {
 
@@ -102,5 +103,7 @@ std::vector<std::string> decode_strings(const nlohmann::json& value);
 // A string of at most max_bytes bytes.
 std::string decode_short_string(const nlohmann::json& value, std::size_t max_bytes);
 Preferences decode_preferences(const nlohmann::json& value);
+// A sequence of {at, text}, at most kMaxTooltipSteps, with times strictly increasing.
+std::vector<TooltipStep> decode_tooltip_steps(const nlohmann::json& value);
 
 }  // namespace noravel

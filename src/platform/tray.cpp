@@ -2,6 +2,7 @@
 
 #include <libdbusmenu-glib/dbusmenu-glib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/app_config.hpp"
@@ -16,6 +17,8 @@ void on_item_activated(DbusmenuMenuitem* item, guint, gpointer tray) {
     const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "noravel-id"));
     if (id != nullptr) static_cast<Tray*>(tray)->activate_menu_item(id);
 }
+
+constexpr std::int64_t kLongestTooltipWaitMs = 60'000;
 
 bool on_screen(GtkWindow* window) {
     if (!gtk_widget_get_visible(GTK_WIDGET(window))) return false;
@@ -74,16 +77,40 @@ Tray::Tray(TrayActions actions) : actions_(std::move(actions)), alive_(std::make
 
 Tray::~Tray() {
     *alive_ = false;
+    if (tooltip_timer_ != 0) g_source_remove(tooltip_timer_);
     item_.reset();
     if (menu_server_ != nullptr) g_object_unref(menu_server_);
 }
 
-void Tray::set_tooltip(const std::string& text) {
+void Tray::set_tooltip(TooltipPlan plan) {
     std::weak_ptr<bool> alive = alive_;
-    run_on_main([this, alive, text] {
+    run_on_main([this, alive, plan = std::move(plan)]() mutable {
         auto still = alive.lock();
-        if (still && *still) item_->set_tooltip(text);
+        if (!still || !*still) return;
+        tooltip_plan_ = std::move(plan);
+        show_due_tooltip();
     });
+}
+
+void Tray::show_due_tooltip() {
+    if (tooltip_timer_ != 0) g_source_remove(tooltip_timer_);
+    tooltip_timer_ = 0;
+    const std::int64_t now = g_get_real_time() / 1000;
+    item_->set_tooltip(tooltip_plan_.text_at(now));
+    const auto next = tooltip_plan_.next_change_after(now);
+    if (!next) return;
+    // The timer runs on the monotonic clock; waking at least once a minute puts the right
+    // text back soon after the system clock is set or the machine resumes from sleep.
+    const auto wait = static_cast<guint>(std::min<std::int64_t>(*next - now, kLongestTooltipWaitMs));
+    tooltip_timer_ = g_timeout_add(
+        wait,
+        [](gpointer self) -> gboolean {
+            auto* tray = static_cast<Tray*>(self);
+            tray->tooltip_timer_ = 0;
+            tray->show_due_tooltip();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void Tray::set_adhan_playing(bool playing) {

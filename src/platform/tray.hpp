@@ -43,8 +43,9 @@ public:
     explicit Tray(TrayActions actions);
     ~Tray() override;
 
-    // Any thread; the change is made on the main thread and failures are dropped.
-    void set_tooltip(const std::string& text) override;
+    // Any thread; the change is made on the main thread and failures are dropped. Each
+    // upcoming text is shown from its time on, by the system clock.
+    void set_tooltip(TooltipPlan plan) override;
 
     // Enables the stop item while the adhan plays. Any thread; applied on the main thread.
     void set_adhan_playing(bool playing);
@@ -58,6 +59,11 @@ private:
     DbusmenuMenuitem* stop_item_ = nullptr;  // owned by the menu
     std::unique_ptr<StatusNotifierItem> item_;
     std::shared_ptr<bool> alive_;
+    TooltipPlan tooltip_plan_;
+    guint tooltip_timer_ = 0;
+
+    // Shows the text due now and waits for the next change. Main thread.
+    void show_due_tooltip();
 };
 
 // On screen and the active window → hidden; hidden, minimized, behind another window or

@@ -107,6 +107,61 @@ TEST(Commands, TooltipNeedsItsText) {
     EXPECT_TRUE(host.journal.entries().empty());
 }
 
+TEST(Commands, TooltipPlanShowsEachTextFromItsTime) {
+    HostFixture host;
+    ASSERT_TRUE(
+        host.call("set_tray_tooltip", R"({"text":"a","upcoming":[{"at":1000,"text":"b"},{"at":61000,"text":"c"}]})")
+            .ok);
+    EXPECT_EQ(host.journal.entries(), (std::vector<std::string>{"tooltip a +2"}));
+    const TooltipPlan& plan = host.tray.last_plan;
+    struct Due {
+        std::int64_t now;
+        const char* text;
+        std::optional<std::int64_t> next;
+    };
+    // before the first step (also a clock set back), on a step's millisecond, between, after the last
+    for (const Due& d : {Due{-5, "a", 1000}, Due{999, "a", 1000}, Due{1000, "b", 61000}, Due{60999, "b", 61000},
+                         Due{61000, "c", std::nullopt}, Due{9'000'000, "c", std::nullopt}}) {
+        EXPECT_EQ(plan.text_at(d.now), d.text) << d.now;
+        EXPECT_EQ(plan.next_change_after(d.now), d.next) << d.now;
+    }
+    // a text alone is a plan that never changes, and null is the same as no steps
+    for (const char* args : {R"({"text":"x"})", R"({"text":"x","upcoming":null})", R"({"text":"x","upcoming":[]})"}) {
+        ASSERT_TRUE(host.call("set_tray_tooltip", args).ok) << args;
+        EXPECT_EQ(host.tray.last_plan.text_at(1'000'000), "x");
+        EXPECT_EQ(host.tray.last_plan.next_change_after(0), std::nullopt);
+    }
+}
+
+TEST(Commands, TooltipStepsOutOfOrderOrTooManyAreRefused) {
+    std::string too_many = R"({"text":"x","upcoming":[)";
+    for (std::size_t i = 0; i <= kMaxTooltipSteps; ++i)
+        too_many += (i ? "," : "") + std::string(R"({"at":)") + std::to_string(i + 1) + R"(,"text":"t"})";
+    too_many += "]}";
+    struct Case {
+        std::string args, error;
+    };
+    const Case cases[] = {
+        {R"({"text":"x","upcoming":[{"at":5,"text":"a"},{"at":5,"text":"b"}]})",
+         "invalid args `upcoming` for command `set_tray_tooltip`: step 1 is not later than the one before it"},
+        {R"({"text":"x","upcoming":[{"at":5,"text":"a"},{"at":4,"text":"b"}]})",
+         "invalid args `upcoming` for command `set_tray_tooltip`: step 1 is not later than the one before it"},
+        {R"({"text":"x","upcoming":[{"at":5.5,"text":"a"}]})",
+         "invalid args `upcoming` for command `set_tray_tooltip`: "},
+        {R"({"text":"x","upcoming":[{"text":"a"}]})", "invalid args `upcoming` for command `set_tray_tooltip`: "},
+        {R"({"text":"x","upcoming":{"at":5,"text":"a"}})", "invalid args `upcoming` for command `set_tray_tooltip`: "},
+        {too_many,
+         "invalid args `upcoming` for command `set_tray_tooltip`: invalid length 2001, expected at most 2000 steps"},
+    };
+    for (const Case& c : cases) {
+        HostFixture host;
+        const auto outcome = host.call("set_tray_tooltip", c.args);
+        EXPECT_FALSE(outcome.ok) << c.args.substr(0, 80);
+        EXPECT_EQ(outcome.error.substr(0, c.error.size()), c.error) << outcome.error;
+        EXPECT_TRUE(host.journal.entries().empty());
+    }
+}
+
 TEST(Commands, CancelRecitationDownloadRemembersTheKey) {
     HostFixture host;
     EXPECT_TRUE(host.call("cancel_recitation_download", R"({"key":"alafasy:2"})").ok);

@@ -106,7 +106,11 @@ public:
 class FakeTray : public TrayIcon, public JournalPort {
 public:
     using JournalPort::JournalPort;
-    void set_tooltip(const std::string& text) override { log("tooltip " + text); }
+    void set_tooltip(TooltipPlan plan) override {
+        log("tooltip " + plan.text() + (plan.steps() > 0 ? " +" + std::to_string(plan.steps()) : ""));
+        last_plan = std::move(plan);
+    }
+    TooltipPlan last_plan;
 };
 
 class FakeWallClock : public WallClock {

@@ -1,5 +1,6 @@
 """The tray item "main" as a panel sees it: registration, left click, menu, tooltip."""
 import subprocess
+import time
 
 import pytest
 
@@ -184,6 +185,27 @@ def test_set_tray_tooltip_reaches_the_tray_host(tray_host, launch):
     assert app.invoke("set_tray_tooltip", {"text": text}) == ("ok", None)
     # The page sends tooltips of its own as well; ours must be among those the host read.
     harness.wait_for(lambda: text in tray_host.tooltips(), what="tooltip re-read by the host")
+
+
+def test_tooltip_steps_show_each_from_its_time_on(tray_host, launch):
+    app = launch("--hidden")
+    tray_host.wait_item()
+    # The page's own text first, so that it cannot replace the test's plan.
+    harness.wait_for(lambda: "نورافل — اختر مدينتك" in tray_host.tooltips(), timeout=30, what="the page's own tooltip")
+    now = int(time.time() * 1000)
+    steps = [{"at": now + 1500, "text": "الظهر بعد ٢ دقيقة"}, {"at": now + 3000, "text": "الظهر بعد دقيقة"}]
+    assert app.invoke("set_tray_tooltip", {"text": "الظهر بعد ٣ دقائق", "upcoming": steps}) == ("ok", None)
+    seen = {}
+    deadline = time.monotonic() + 20
+    while len(seen) < 2 and time.monotonic() < deadline:
+        tips = tray_host.tooltips()
+        for step in steps:
+            if step["text"] in tips:
+                seen.setdefault(step["text"], time.time() * 1000)
+        time.sleep(0.05)
+    assert tray_host.tooltips()[-3:] == ["الظهر بعد ٣ دقائق", *(step["text"] for step in steps)]
+    for step in steps:  # never before its time
+        assert seen[step["text"]] >= step["at"], step
 
 
 @pytest.mark.parametrize("mode", ["silent", "error"])

@@ -102,7 +102,14 @@ export const setHostPreferences = (volume: number, showWindowOnAdhan: boolean) =
 export const playAdhan = (sound: string | null) => invokeCommand<null>("play_adhan", { sound });
 export const stopAdhan = () => invokeCommand<null>("stop_adhan");
 export const isAdhanPlaying = () => invokeCommand<boolean>("is_adhan_playing");
-export const setTrayTooltip = (text: string) => invokeCommand<null>("set_tray_tooltip", { text });
+/** A tooltip text the host shows from `at` (epoch milliseconds) on. */
+export interface TooltipStep {
+  at: number;
+  text: string;
+}
+/** Shows `text` now and each of `upcoming` (in time order) from its time, until the next call. */
+export const setTrayTooltip = (text: string, upcoming?: TooltipStep[]) =>
+  invokeCommand<null>("set_tray_tooltip", upcoming?.length ? { text, upcoming } : { text });
 export const releaseAlwaysOnTop = () => invokeCommand<null>("release_always_on_top");
 export const logMessage = (level: "warning" | "error", message: string) =>
   invokeCommand<null>("log_message", { level, message });

@@ -1,0 +1,31 @@
+#include "core/tooltip_plan.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace noravel {
+namespace {
+
+// The first step due after now_ms.
+auto first_after(const std::vector<TooltipStep>& steps, std::int64_t now_ms) {
+    return std::upper_bound(steps.begin(), steps.end(), now_ms,
+                            [](std::int64_t now, const TooltipStep& step) { return now < step.at_ms; });
+}
+
+}  // namespace
+
+TooltipPlan::TooltipPlan(std::string text, std::vector<TooltipStep> upcoming)
+    : text_(std::move(text)), upcoming_(std::move(upcoming)) {}
+
+const std::string& TooltipPlan::text_at(std::int64_t now_ms) const {
+    const auto after = first_after(upcoming_, now_ms);
+    return after == upcoming_.begin() ? text_ : std::prev(after)->text;
+}
+
+std::optional<std::int64_t> TooltipPlan::next_change_after(std::int64_t now_ms) const {
+    const auto after = first_after(upcoming_, now_ms);
+    if (after == upcoming_.end()) return std::nullopt;
+    return after->at_ms;
+}
+
+}  // namespace noravel
