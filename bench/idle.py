@@ -462,9 +462,14 @@ def main():
           f"--window {args.window:g} --settle {args.settle:g}" + "".join(f" --env {e}" for e in args.env))
 
 
-if __name__ == "__main__":
+def run_bench(main, what: str) -> None:
+    """Runs a benchmark's main; a BenchError ends it with its message and exit status 1."""
     try:
         main()
     except BenchError as error:
-        print(f"idle benchmark failed: {error}", file=sys.stderr)
+        print(f"{what} failed: {error}", file=sys.stderr)
         sys.exit(1)
+
+
+if __name__ == "__main__":
+    run_bench(main, "idle benchmark")

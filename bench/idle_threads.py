@@ -92,8 +92,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except idle.BenchError as error:
-        print(f"idle threads benchmark failed: {error}", file=sys.stderr)
-        sys.exit(1)
+    idle.run_bench(main, "idle threads benchmark")

@@ -79,7 +79,8 @@ namespace noravel {
 class TrayIcon {
 public:
     virtual ~TrayIcon() = default;
-    // Shows the plan's text now and each upcoming text at its time, until the next plan.
+    // Shows the plan's text now and each upcoming text at its time, until the next plan; the
+    // tray's plain title once a plan has run out.
     virtual void set_tooltip(TooltipPlan plan) = 0;
 };
 

@@ -19,6 +19,10 @@ struct TooltipStep {
 // More steps than a day of minutes is not a plan the page makes.
 inline constexpr std::size_t kMaxTooltipSteps = 2000;
 
+// The page sends a fresh plan hours before the last step; this long after it, the plan is out
+// of date (the machine slept through it, or the clock was set far ahead).
+inline constexpr std::int64_t kTooltipPlanGraceMs = 60'000;
+
 class TooltipPlan {
 public:
     TooltipPlan() = default;
@@ -26,16 +30,19 @@ public:
     TooltipPlan(std::string text, std::vector<TooltipStep> upcoming);
 
     // The text due at now_ms: that of the last step whose time has come, else the plan's own
-    // text. A clock set back shows an earlier text again.
-    const std::string& text_at(std::int64_t now_ms) const;
+    // text; `out_of_date` once the plan has run out (a countdown past its end would be wrong).
+    // A clock set back shows an earlier text again. A plan without steps never runs out.
+    const std::string& text_at(std::int64_t now_ms, const std::string& out_of_date) const;
 
-    // When the text next changes after now_ms; none once the last step is due.
+    // When the text next changes after now_ms (the running out included); none after that.
     std::optional<std::int64_t> next_change_after(std::int64_t now_ms) const;
 
     std::size_t steps() const { return upcoming_.size(); }
     const std::string& text() const { return text_; }
 
 private:
+    std::optional<std::int64_t> runs_out_at() const;
+
     std::string text_;
     std::vector<TooltipStep> upcoming_;
 };

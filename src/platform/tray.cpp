@@ -96,7 +96,8 @@ void Tray::show_due_tooltip() {
     if (tooltip_timer_ != 0) g_source_remove(tooltip_timer_);
     tooltip_timer_ = 0;
     const std::int64_t now = g_get_real_time() / 1000;
-    item_->set_tooltip(tooltip_plan_.text_at(now));
+    static const std::string out_of_date = kInitialTooltip;
+    item_->set_tooltip(tooltip_plan_.text_at(now, out_of_date));
     const auto next = tooltip_plan_.next_change_after(now);
     if (!next) return;
     // The timer runs on the monotonic clock; waking at least once a minute puts the right

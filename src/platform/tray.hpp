@@ -44,7 +44,8 @@ public:
     ~Tray() override;
 
     // Any thread; the change is made on the main thread and failures are dropped. Each
-    // upcoming text is shown from its time on, by the system clock.
+    // upcoming text is shown from its time on, by the system clock; a plan that has run out
+    // shows the initial tooltip.
     void set_tooltip(TooltipPlan plan) override;
 
     // Enables the stop item while the adhan plays. Any thread; applied on the main thread.

@@ -119,16 +119,19 @@ TEST(Commands, TooltipPlanShowsEachTextFromItsTime) {
         const char* text;
         std::optional<std::int64_t> next;
     };
-    // before the first step (also a clock set back), on a step's millisecond, between, after the last
+    const std::string stale = "stale";
+    // before the first step (also a clock set back), on a step's millisecond, between, on the
+    // last, then a minute past it (slept through the page's next plan): out of date
     for (const Due& d : {Due{-5, "a", 1000}, Due{999, "a", 1000}, Due{1000, "b", 61000}, Due{60999, "b", 61000},
-                         Due{61000, "c", std::nullopt}, Due{9'000'000, "c", std::nullopt}}) {
-        EXPECT_EQ(plan.text_at(d.now), d.text) << d.now;
+                         Due{61000, "c", 121000}, Due{120999, "c", 121000}, Due{121000, "stale", std::nullopt},
+                         Due{9'000'000, "stale", std::nullopt}}) {
+        EXPECT_EQ(plan.text_at(d.now, stale), d.text) << d.now;
         EXPECT_EQ(plan.next_change_after(d.now), d.next) << d.now;
     }
     // a text alone is a plan that never changes, and null is the same as no steps
     for (const char* args : {R"({"text":"x"})", R"({"text":"x","upcoming":null})", R"({"text":"x","upcoming":[]})"}) {
         ASSERT_TRUE(host.call("set_tray_tooltip", args).ok) << args;
-        EXPECT_EQ(host.tray.last_plan.text_at(1'000'000), "x");
+        EXPECT_EQ(host.tray.last_plan.text_at(9'000'000'000'000, stale), "x");
         EXPECT_EQ(host.tray.last_plan.next_change_after(0), std::nullopt);
     }
 }
