@@ -116,7 +116,7 @@ def process_tree(pid: int) -> list[int]:
 
 
 def thread_counters(pid: int) -> dict[int, tuple[int, int]]:
-    """Per thread of pid: (run time in ns, voluntary + involuntary context switches)."""
+    """Per thread of pid: (run time in ns, voluntary context switches)."""
     out = {}
     try:
         tasks = list(Path(f"/proc/{pid}/task").iterdir())

@@ -22,23 +22,20 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import idle  # noqa: E402
 
 
-def threads(root: int) -> dict[tuple[int, str], tuple[str, int, int]]:
+def threads(root: int) -> dict[tuple[int, int], tuple[str, int, int]]:
     """(pid, tid) → (process/thread name, voluntary switches, run time in ns)."""
     out = {}
     for pid in idle.process_tree(root):
         try:
             comm = Path(f"/proc/{pid}/comm").read_text().strip()
-            tasks = list(Path(f"/proc/{pid}/task").iterdir())
         except OSError:
             continue
-        for task in tasks:
+        for tid, (ns, switches) in idle.thread_counters(pid).items():
             try:
-                ns = int((task / "schedstat").read_text().split()[0])
-                switches = next(int(line.split()[1]) for line in (task / "status").read_text().splitlines()
-                                if line.startswith("voluntary_ctxt_switches"))
-                out[(pid, task.name)] = (f"{comm}/{(task / 'comm').read_text().strip()}", switches, ns)
-            except (OSError, ValueError, StopIteration):
-                continue  # ended between the listing and the read
+                name = Path(f"/proc/{pid}/task/{tid}/comm").read_text().strip()
+            except OSError:
+                continue  # ended after its counters were read
+            out[(pid, tid)] = (f"{comm}/{name}", switches, ns)
     return out
 
 
@@ -62,7 +59,7 @@ def main():
             root = instance.process.pid
             first = threads(root)
             last = dict(first)
-            born: dict[tuple[int, str], float] = {}
+            born: dict[tuple[int, int], float] = {}
             start = time.monotonic()
             while (elapsed := time.monotonic() - start) < args.window:
                 time.sleep(0.25)

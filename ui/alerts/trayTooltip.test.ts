@@ -60,10 +60,11 @@ describe("tray tooltip", () => {
       { year: 2024, month: 3, day: 11 },
       { coordinates: MAKKAH, settings: s.calc, countryCode: "SA", hijriAdjustment: 0 },
     );
-    const { upcoming } = tooltipPlan(dhuhr - 2_000, { ...s, location: MAKKAH }, 5 * MIN);
+    const { text, upcoming } = tooltipPlan(dhuhr - 2_000, { ...s, location: MAKKAH }, 5 * MIN);
     const at = upcoming.findIndex((step) => step.at === dhuhr);
     expect(at).toBeGreaterThanOrEqual(0);
-    expect(upcoming[at - 1]?.text ?? "نورافل — الظهر").toMatch(/^نورافل — الظهر/);
+    // the line just before dhuhr's instant: the step before it, or the plan's own line
+    expect(at > 0 ? upcoming[at - 1].text : text).toMatch(/^نورافل — الظهر/);
     expect(upcoming[at].text).toMatch(/^نورافل — العصر /);
   });
 
