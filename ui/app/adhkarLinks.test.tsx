@@ -8,10 +8,12 @@ import { afterAll, describe, expect, it, vi } from "vitest";
 function fakeHost() {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   let listeningAtReady: string[] | null = null;
+  const order: string[] = [];
   const bridge = {
-    invoke: vi.fn(async (command: string, args?: Record<string, unknown>) =>
-      command === "set_schedule" ? (args!.alarms as unknown[]).length : null,
-    ),
+    invoke: vi.fn(async (command: string, args?: Record<string, unknown>) => {
+      order.push(command);
+      return command === "set_schedule" ? (args!.alarms as unknown[]).length : null;
+    }),
     plugin: vi.fn(async (name: string) => (name === "notification:is_permission_granted" ? true : null)),
     listen: vi.fn((event: string, handler: (payload: unknown) => void) => {
       if (!listeners.has(event)) listeners.set(event, new Set());
@@ -19,12 +21,13 @@ function fakeHost() {
       return () => listeners.get(event)!.delete(handler);
     }),
     ready: vi.fn(() => {
+      order.push("ready");
       listeningAtReady = [...listeners.keys()].filter((e) => listeners.get(e)!.size > 0);
     }),
   };
   const emit = (event: string, payload: unknown) =>
     act(() => listeners.get(event)?.forEach((handler) => handler(payload)));
-  return { bridge, emit, listeningAtReady: () => listeningAtReady };
+  return { bridge, emit, order, listeningAtReady: () => listeningAtReady };
 }
 
 const host = fakeHost();
@@ -48,6 +51,10 @@ describe("a clicked adhkar reminder", () => {
     // Held-back events are only released once the link listener is in place.
     expect(host.listeningAtReady()).toContain("open-url");
     expect(shown("times")).toBe(true);
+    // The alarms go first; the tray's twelve hours of lines wait until the screen is up.
+    await vi.waitFor(() => expect(host.order).toContain("set_tray_tooltip"));
+    expect(host.order.indexOf("set_schedule")).toBeLessThan(host.order.indexOf("ready"));
+    expect(host.order.indexOf("ready")).toBeLessThan(host.order.indexOf("set_tray_tooltip"));
 
     await host.emit("open-url", "noravel://azkar/morning");
     expect(shown("azkar")).toBe(true);

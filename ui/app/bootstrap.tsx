@@ -7,6 +7,7 @@ import { ensureNotificationPermission, markPageReady, startPageLog, warnFailure 
 import { settingsStore } from "../state";
 import { whenTimeZoneLoaded } from "../timetable";
 import { AppShell } from "./AppShell";
+import { afterFirstPaint } from "./afterFirstPaint";
 import { registerFonts } from "./fonts";
 
 let started = false;
@@ -34,7 +35,8 @@ function start(): void {
     // the sync retries on its own; the screens still draw
     warnFailure("starting the schedule sync")(error);
   }
-  startTrayTooltip();
+  // Twelve hours of tray lines take longer to write than the first screen takes to draw.
+  afterFirstPaint(startTrayTooltip);
   ensureNotificationPermission().catch(warnFailure("notification permission"));
   const root = document.getElementById("root");
   if (!root) return;

@@ -3,7 +3,7 @@
 // data (an old system ICU would put, for example, Cairo an hour early every summer).
 
 import { ZoneId, ZoneRulesProvider, type ZoneRules } from "@js-joda/core";
-import "@js-joda/timezone/dist/js-joda-timezone-empty.esm.js";
+import { MomentZoneRulesProvider } from "@js-joda/timezone/src/MomentZoneRulesProvider.js";
 import tzdata from "./tzdata.json";
 import { MS_PER_DAY, civilFromDays, weekdayFromDays, type CivilDate } from "../dates";
 import type { Instant } from "../engine";
@@ -16,7 +16,15 @@ interface PackedTzdb {
   zones: string[];
   links: string[];
 }
-const provider = ZoneRulesProvider as unknown as { loadTzdbData(data: PackedTzdb): void };
+// The package's own entry also asks the engine's Intl for the machine's zone as it loads: that
+// wakes the engine's ICU (a good share of the page's start-up) and cannot succeed then, with no
+// zone loaded yet. The machine's zone comes from the engine's Date offsets either way.
+const provider = Object.assign(ZoneRulesProvider, {
+  getRules: MomentZoneRulesProvider.getRules,
+  getAvailableZoneIds: MomentZoneRulesProvider.getAvailableZoneIds,
+  getTzdbData: MomentZoneRulesProvider.getTzdbData,
+  loadTzdbData: MomentZoneRulesProvider.loadTzdbData,
+}) as unknown as { loadTzdbData(data: PackedTzdb): void };
 
 // Unpacking a zone's rules costs far more than finding its line, and the first screen needs
 // one zone: the provider gets each zone (and each alias) when it is first asked for.
