@@ -1,5 +1,6 @@
 // The base rules first: each feature's own sheet comes after them and may refine them.
 import "./styles.css";
+import { useEffect, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { listenAdhkarLinks } from "../adhkar";
 import { listenAdhanEvents, startScheduleSync, startTrayTooltip } from "../alerts";
@@ -35,12 +36,22 @@ function start(): void {
     // the sync retries on its own; the screens still draw
     warnFailure("starting the schedule sync")(error);
   }
-  // Twelve hours of tray lines take longer to write than the first screen takes to draw.
-  afterFirstPaint(startTrayTooltip);
   ensureNotificationPermission().catch(warnFailure("notification permission"));
+  let mounted!: () => void;
+  // Twelve hours of tray lines take longer to write than the first screen takes to draw.
+  afterFirstPaint(startTrayTooltip, new Promise<void>((resolve) => (mounted = resolve)));
   const root = document.getElementById("root");
   if (!root) return;
   // Host events held back until now are delivered once the overlay listens.
   void Promise.all([listenAdhanEvents(), listenAdhkarLinks()]).then(markPageReady);
-  createRoot(root).render(<AppShell />);
+  createRoot(root).render(
+    <OnMount run={mounted}>
+      <AppShell />
+    </OnMount>,
+  );
+}
+
+function OnMount({ run, children }: { run: () => void; children: ReactNode }) {
+  useEffect(run, [run]);
+  return children;
 }
