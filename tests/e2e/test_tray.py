@@ -181,9 +181,10 @@ def test_quit_ends_a_hidden_app_with_exit_code_zero(tray_host, app_env, binary):
 def test_set_tray_tooltip_reaches_the_tray_host(tray_host, launch):
     app = launch("--hidden")
     item = tray_host.wait_item()
+    # The page's own text first, so that it cannot replace the test's before the host reads it.
+    harness.wait_for(lambda: "نورافل — اختر مدينتك" in tray_host.tooltips(), timeout=30, what="the page's own tooltip")
     text = "الظهر بعد ٣٥ دقيقة"
     assert app.invoke("set_tray_tooltip", {"text": text}) == ("ok", None)
-    # The page sends tooltips of its own as well; ours must be among those the host read.
     harness.wait_for(lambda: text in tray_host.tooltips(), what="tooltip re-read by the host")
 
 
