@@ -89,6 +89,15 @@ def loud_blocks(samples: array.array, threshold: int = 1000) -> list[array.array
     return [b for b in blocks if peak(b) > threshold]
 
 
+def onset(samples: array.array, threshold: int = 1000) -> float | None:
+    """Seconds from the first sample to the first loud 10 ms block; None when nothing is loud."""
+    size = RATE // 100
+    for i in range(0, len(samples) - size + 1, size):
+        if peak(samples[i:i + size]) > threshold:
+            return i / RATE
+    return None
+
+
 def frequency(samples: array.array) -> float:
     """Dominant frequency of a steady tone, from the zero crossings of its loud blocks."""
     blocks = loud_blocks(samples)
