@@ -18,10 +18,15 @@ NO_CITY_TOOLTIP = "نورافل — اختر مدينتك"
 
 def test_a_killed_web_process_reloads_the_page_and_alarms_keep_firing(launch, tray_host, notifications):
     app = launch("--hidden")
-    app.hold_page_sync()
-    assert app.invoke("set_schedule", {"alarms": [reminder(1, now_ms() + 8000, "قبل")]}) == ("ok", 1)
-    # The page sets its own tooltip as it starts; wait for that, so it cannot land after ours.
+    # The page sets its own tooltip once its first screen is up. A text of the test's in between
+    # makes the reloaded page's own show again, so that it cannot land after ours.
     harness.wait_for(lambda: NO_CITY_TOOLTIP in tray_host.tooltips(), timeout=30, what="the page's own tooltip")
+    assert app.invoke("set_tray_tooltip", {"text": "e2e before reload"}) == ("ok", None)
+    harness.wait_for(lambda: tray_host.tooltips()[-1:] == ["e2e before reload"], what="the test's first tooltip")
+    app.hold_page_sync()
+    harness.wait_for(lambda: tray_host.tooltips()[-1:] == [NO_CITY_TOOLTIP], timeout=30,
+                     what="the reloaded page's own tooltip")
+    assert app.invoke("set_schedule", {"alarms": [reminder(1, now_ms() + 8000, "قبل")]}) == ("ok", 1)
     # A tooltip of the test's own: the page puts its own back only when it starts again.
     assert app.invoke("set_tray_tooltip", {"text": "e2e"}) == ("ok", None)
     harness.wait_for(lambda: tray_host.tooltips()[-1:] == ["e2e"], what="the test's tooltip")
