@@ -9,7 +9,7 @@ import pytest
 
 import harness
 from doubles.ayah_server import AyahServer
-from doubles.sound_capture import RATE, SoundCapture, frequency, loud_blocks, onset, peak, window
+from doubles.sound_capture import RATE, SoundCapture, frequency, loud_blocks, peak, window
 from test_quran import open_quran_tab
 
 SURAH = 108  # al-Kawthar: three ayahs, recited after the basmala
@@ -121,14 +121,8 @@ def test_a_downloaded_surah_is_heard_from_disk_ayah_after_ayah(launch, sound, to
         if text in SHOWN and text not in shown:
             shown[text] = (at, next(later for later, _, other in steps[i + 1:] if other != text))
     silence = peak(window(samples, 0, shown[SHOWN[0]][0] - started - 0.3))
-    # The sink's output lags the page by its buffer, more on a loaded machine: each ayah's time
-    # is read that much later, within a bound that still fails a highlight a tone ahead.
-    heard = onset(samples)
-    assert heard is not None, "nothing was heard"
-    lag = heard - (shown[SHOWN[0]][0] - started)
-    assert -0.3 < lag < 0.5 * TONE_SECONDS, f"the sound began {lag:+.2f} s after the basmala was shown"
     for text, hz in zip(SHOWN, TONES.values()):
-        start, end = (t - started + max(0.0, lag) for t in shown[text])
+        start, end = (t - started for t in shown[text])
         middle = window(samples, start + 0.25 * (end - start), end - 0.25 * (end - start))
         assert peak(middle) > 3000, f"{text}: silent (peak {peak(middle)}, before playing {silence})"
         loud = len(loud_blocks(middle)) / max(1, len(middle) // (RATE // 100))

@@ -82,21 +82,11 @@ def peak(samples: array.array) -> int:
     return max((abs(s) for s in samples), default=0)
 
 
-def _loud_blocks_at(samples: array.array, threshold: int):
-    """(offset in samples, block) of each whole 10 ms block whose peak is above `threshold`."""
-    size = RATE // 100
-    blocks = ((i, samples[i:i + size]) for i in range(0, len(samples) - size + 1, size))
-    return ((i, b) for i, b in blocks if peak(b) > threshold)
-
-
 def loud_blocks(samples: array.array, threshold: int = 1000) -> list[array.array]:
     """The 10 ms blocks whose peak is above `threshold`."""
-    return [b for _, b in _loud_blocks_at(samples, threshold)]
-
-
-def onset(samples: array.array, threshold: int = 1000) -> float | None:
-    """Seconds from the first sample to the first loud 10 ms block; None when nothing is loud."""
-    return next((i / RATE for i, _ in _loud_blocks_at(samples, threshold)), None)
+    size = RATE // 100
+    blocks = (samples[i:i + size] for i in range(0, len(samples) - size + 1, size))
+    return [b for b in blocks if peak(b) > threshold]
 
 
 def frequency(samples: array.array) -> float:
