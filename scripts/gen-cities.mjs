@@ -13,6 +13,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { cldrEnglishForms } from "./cldr-countries.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const outDir = join(root, "data", "cities");
@@ -236,7 +237,7 @@ const COUNTRIES = [
   ["AU", "Australia/Sydney", [["sydney", "سيدني", "Sydney", 2147714, [-33.8688, 151.2093]]]],
 ];
 
-// English country names, for people who search in English.
+// English country names, for people who search in English; each is one of CLDR's forms.
 const COUNTRY_NAMES_EN = {
   SA: "Saudi Arabia", EG: "Egypt", AE: "United Arab Emirates", KW: "Kuwait", QA: "Qatar",
   BH: "Bahrain", OM: "Oman", YE: "Yemen", JO: "Jordan", PS: "Palestine", LB: "Lebanon",
@@ -319,7 +320,9 @@ function build() {
       const extra = spellings.filter((n) => !seen.has(n.toLowerCase()) && seen.add(n.toLowerCase()));
       if (extra.length > 0) alternates[id] = extra;
     }
-    if (!COUNTRY_NAMES_EN[country]) throw new Error(`${country}: no English name`);
+    if (!cldrEnglishForms(country).includes(COUNTRY_NAMES_EN[country])) {
+      throw new Error(`${country}: "${COUNTRY_NAMES_EN[country]}" is not one of CLDR's English names`);
+    }
   }
   for (const id of Object.keys(ALTERNATES)) {
     if (!sources[id]) throw new Error(`alternate names for unknown city ${id}`);

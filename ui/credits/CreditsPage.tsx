@@ -1,4 +1,4 @@
-import { CITY_DATA_CREDIT, COUNTRY_NAMES_CREDIT } from "../places";
+import { CITY_DATA_CREDIT, COUNTRY_NAMES_CREDIT, REGION_NAMES_CREDIT } from "../places";
 import { ADHAN_SOUND_CATALOGUE, settingsStore, useStore } from "../state";
 import { toNumerals, type Numerals } from "../timetable";
 import { BACKGROUND_PHOTOS, OWN_PHOTO_SOURCE, isOwnPhoto } from "../times";
@@ -61,6 +61,7 @@ export const COMPONENTS: readonly Component[] = [
   { name: "بيانات أم القرى من ICU", role: "التقويم الهجري (أم القرى)", license: "Unicode License v3" },
   { name: CITY_DATA_CREDIT.name, role: CITY_DATA_CREDIT.role, license: CITY_DATA_CREDIT.license },
   COUNTRY_NAMES_CREDIT,
+  REGION_NAMES_CREDIT,
   { name: "Noto Kufi Arabic", role: FONT, license: "SIL OFL 1.1" },
   { name: "Noto Naskh Arabic", role: FONT, license: "SIL OFL 1.1" },
   {

@@ -86,9 +86,16 @@ export const CITY_DATA_CREDIT = Object.freeze({
   sourceUrl: "https://www.geonames.org/",
 });
 
-/** Credit for the country and region names of the world's towns. */
+/** Credit for the country names of the world's towns (data/gazetteer/ATTRIBUTION.txt). */
 export const COUNTRY_NAMES_CREDIT = Object.freeze({
+  name: "Unicode CLDR",
+  role: "أسماء الدول بالعربية والإنجليزية",
+  license: "Unicode License v3",
+});
+
+/** Credit for the region names of the world's towns. */
+export const REGION_NAMES_CREDIT = Object.freeze({
   name: "iso-codes (Debian)",
-  role: "أسماء الدول والمناطق",
+  role: "أسماء المناطق",
   license: "LGPL-2.1-or-later",
 });

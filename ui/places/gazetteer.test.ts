@@ -3,6 +3,8 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
 import { resolveMethodId } from "../engine";
+import { CITIES, COUNTRY_NAMES, COUNTRY_NAMES_EN } from "./catalogue";
+import { GAZETTEER_COUNTRIES, GAZETTEER_PLACES } from "./gazetteerData";
 import {
   gazetteerIfLoaded,
   loadGazetteer,
@@ -46,7 +48,7 @@ describe("searching the catalogue and the gazetteer", () => {
       timeZone: "Europe/London",
     });
     expect(leeds.detail).toBe("England، المملكة المتحدة");
-    // a country the catalogue does not name gets its Arabic name from iso-codes
+    // a country the catalogue does not name gets its Arabic name from CLDR
     expect(searchPlaces("Tokyo", gazetteer)[0].detail).toBe("اليابان");
   });
 
@@ -104,8 +106,46 @@ describe("searching the catalogue and the gazetteer", () => {
   });
 });
 
+describe("country names", () => {
+  const codes = [...new Set([...CITIES, ...GAZETTEER_PLACES].map((p) => p.country))];
+  const arabic = (code: string) => COUNTRY_NAMES[code] ?? GAZETTEER_COUNTRIES[code]?.[0];
+  const english = (code: string) => COUNTRY_NAMES_EN[code] ?? GAZETTEER_COUNTRIES[code]?.[1];
+
+  it("gives every country of the catalogue and the gazetteer an Arabic and an English name", () => {
+    expect(codes.length).toBeGreaterThan(200);
+    const missing = codes.filter((c) => !/^[\u0600-\u06FF][\u0600-\u06FF ()-]*$/.test(arabic(c) ?? "") || !english(c));
+    expect(missing).toEqual([]);
+  });
+
+  it("never gives two countries the same Arabic name", () => {
+    const byName = new Map<string, string[]>();
+    for (const code of codes) byName.set(arabic(code) ?? "", [...(byName.get(arabic(code) ?? "") ?? []), code]);
+    expect([...byName.values()].filter((c) => c.length > 1)).toEqual([]);
+  });
+
+  it.each([
+    ["MD", "مولدوفا", "Moldova"],
+    ["MV", "جزر المالديف", "Maldives"],
+    ["LT", "ليتوانيا", "Lithuania"],
+    ["RS", "صربيا", "Serbia"],
+    ["VN", "فيتنام", "Vietnam"],
+    ["CD", "الكونغو - كينشاسا", "Congo - Kinshasa"],
+    ["KR", "كوريا الجنوبية", "South Korea"],
+    // the catalogue's own names stay
+    ["PS", "فلسطين", "Palestine"],
+    ["TR", "تركيا", "Turkey"],
+  ])("names %s «%s» and %s", (code, ar, en) => {
+    expect([arabic(code), english(code)]).toEqual([ar, en]);
+  });
+
+  it("finds a town by its country's everyday name", () => {
+    expect(searchPlaces("مولدوفا", gazetteer)[0]?.city.country).toBe("MD");
+    expect(searchPlaces("Moldova", gazetteer)[0]?.city.country).toBe("MD");
+  });
+});
+
 describe("gazetteer data", () => {
-  it("is what the generator writes from GeoNames and iso-codes", () => {
+  it("is what the generator writes from GeoNames, CLDR and iso-codes", () => {
     const script = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "scripts", "gen-gazetteer.mjs");
     expect(() => execFileSync(process.execPath, [script, "--check"], { stdio: "pipe" })).not.toThrow();
   }, 60_000);
