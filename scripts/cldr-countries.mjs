@@ -31,3 +31,8 @@ export function cldrCountryName(code) {
 export function cldrEnglishForms(code) {
   return [EN[code], EN[`${code}-alt-short`], EN[`${code}-alt-variant`]].filter(Boolean);
 }
+
+/** Every Arabic form CLDR gives a country (standard, short, variant). */
+export function cldrArabicForms(code) {
+  return [AR[code], AR[`${code}-alt-short`], AR[`${code}-alt-variant`]].filter(Boolean);
+}

@@ -17,19 +17,13 @@ import { readFileSync, writeFileSync, mkdirSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { CLDR_VERSION, cldrCountryName } from "./cldr-countries.mjs";
+import { arabicCandidates, chooseArabicNames, latinNames } from "./arabic-names.mjs";
+import { CLDR_VERSION, cldrCountryName, cldrArabicForms } from "./cldr-countries.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const outDir = join(root, "data", "gazetteer");
 const ISO_JSON = "/usr/share/iso-codes/json";
 const MIN_POPULATION = 15000;
-
-// An Arabic name may hold only the letters of Arabic itself (with ڤ for "v"), its marks and
-// plain punctuation; a name with a letter only Persian, Urdu, Kurdish or Uyghur use (پ چ ژ گ
-// ک ی ٹ ڈ ڑ ں ہ ھ ے ۀ …) or a joiner is someone else's spelling.
-const ARABIC_NAME = /^[\u0621-\u063A\u0641-\u0652\u0670\u0671\u06A4][\u0621-\u063A\u0641-\u0652\u0670\u0671\u06A4 '()\-.]*$/;
-// Names of the district, emirate or province rather than the town itself.
-const AREA_WORD = /^(مدينة|إمارة|امارة|محافظة|منطقة|جزيرة|بلدية|ولاية|مقاطعة|ناحية|قضاء|إقليم) /;
 
 const ATTRIBUTION =
   "The places of this gazetteer (names, coordinates, time zones, populations) are taken from\n" +
@@ -40,17 +34,6 @@ const ATTRIBUTION =
   `Country names (Arabic and English) come from the Unicode CLDR, version ${CLDR_VERSION} (npm\n` +
   "cldr-localenames-full), Copyright © 2004-2026 Unicode, Inc., under the Unicode License v3:\n" +
   "https://www.unicode.org/license.txt\n";
-
-/** The one usable Arabic spelling among a place's alternate names, or "". */
-function arabicName(alternateNames) {
-  const usable = [];
-  for (const alt of alternateNames) {
-    // "town، country" carries the country after the comma
-    const name = alt.split("\u060C")[0].trim();
-    if (ARABIC_NAME.test(name) && !usable.includes(name)) usable.push(name);
-  }
-  return usable.find((name) => !AREA_WORD.test(name)) ?? usable[0] ?? "";
-}
 
 /**
  * Other Latin spellings of a name people type: GeoNames' ASCII name ("Malmoe") and the name
@@ -66,6 +49,15 @@ function countryNames(codes) {
   return Object.fromEntries(codes.map((code) => [code, cldrCountryName(code)]));
 }
 
+/** The catalogue's own Arabic country names (ui/places/catalogue.ts). */
+function catalogueCountryNames() {
+  const source = readFileSync(join(root, "ui", "places", "catalogue.ts"), "utf8");
+  const table = source.slice(source.indexOf("export const COUNTRY_NAMES"), source.indexOf("const noPrototype"));
+  const names = [...table.matchAll(/^\s+[A-Z]{2}: "([^"]+)",$/gm)].map((m) => m[1]);
+  if (names.length < 41) throw new Error("the catalogue's country names were not found");
+  return names;
+}
+
 function regionNames() {
   const iso = JSON.parse(readFileSync(join(ISO_JSON, "iso_3166-2.json"), "utf8"))["3166-2"];
   return new Map(iso.map((r) => [r.code, r.name]));
@@ -79,20 +71,30 @@ function build() {
   const isoRegions = regionNames();
 
   const places = [];
+  // Every GeoNames place with an Arabic name takes part in the name checks, also the small
+  // ones: a name belongs to the place it spells, wherever that is.
+  const named = [];
   for (const line of readFileSync(file, "utf8").split("\n")) {
     const f = line.split("\t");
     if (f.length < 19) continue;
     const population = Number(f[14]);
     const id = Number(f[0]);
-    if (!(population >= MIN_POPULATION) || catalogueIds.has(id)) continue;
     const country = f[8];
+    const alternates = f[3] ? f[3].split(",") : [];
+    const candidates = arabicCandidates(alternates);
+    const inGazetteer = population >= MIN_POPULATION && !catalogueIds.has(id);
+    if (candidates.length > 0) {
+      named.push({ id, country, population, candidates, own: [f[1], f[2]], latin: latinNames(f[1], f[2], alternates), report: inGazetteer });
+    }
+    if (!inGazetteer) continue;
     // GeoNames gives regions as codes; those that are ISO 3166-2 codes have a name we can show.
     const regionKey = /^[A-Z]+$/.test(f[10]) && isoRegions.has(`${country}-${f[10]}`) ? f[10] : "";
     places.push({
       id,
       name: f[1],
       ascii: latinSpellings(f[1], f[2]),
-      arabic: arabicName(f[3] ? f[3].split(",") : []),
+      arabic: "",
+      candidates: candidates.length,
       country,
       regionKey,
       latitude: Math.round(Number(f[4]) * 1e4) / 1e4,
@@ -101,6 +103,11 @@ function build() {
       population,
     });
   }
+  const countryArabic = new Set([...catalogueCountryNames(), ...[...new Set(named.map((p) => p.country))].flatMap(cldrArabicForms)]);
+  const { chosen, removed } = chooseArabicNames(named, countryArabic);
+  for (const p of places) p.arabic = chosen.get(p.id) ?? "";
+  // How the checks went for the gazetteer's own places.
+  const stats = { removed, candidates: places.reduce((n, p) => n + p.candidates, 0), kept: places.filter((p) => p.arabic).length, latinOnly: places.filter((p) => p.candidates > 0 && !p.arabic).length };
   places.sort((a, b) => b.population - a.population || a.id - b.id);
 
   const zones = [...new Set(places.map((p) => p.timeZone))].sort();
@@ -121,10 +128,10 @@ function build() {
     regions: Object.fromEntries(Object.entries(regions).sort(([a], [b]) => (a < b ? -1 : 1))),
     countries: countryNames(otherCountries),
   };
-  return { places, tsv, meta };
+  return { places, tsv, meta, stats };
 }
 
-const { places, tsv, meta } = build();
+const { places, tsv, meta, stats } = build();
 const outputs = {
   "places.tsv": tsv,
   "meta.json": JSON.stringify(meta, null, 1) + "\n",
@@ -142,5 +149,8 @@ if (process.argv.includes("--check")) {
 }
 mkdirSync(outDir, { recursive: true });
 for (const [name, text] of Object.entries(outputs)) writeFileSync(join(outDir, name), text);
-const withArabic = places.filter((p) => p.arabic !== "").length;
-console.log(`wrote ${places.length} places (${withArabic} with an Arabic name), ${meta.zones.length} zones, ${Object.keys(meta.countries).length} more countries to data/gazetteer/`);
+console.log(`wrote ${places.length} places, ${meta.zones.length} zones, ${Object.keys(meta.countries).length} more countries to data/gazetteer/`);
+console.log(
+  `Arabic names: ${stats.kept} places keep one, ${stats.latinOnly} keep their Latin name only; ` +
+    `names turned away: ${Object.entries(stats.removed).map(([rule, n]) => `${rule} ${n}`).join(", ")}`,
+);
