@@ -110,6 +110,8 @@ export function foldLatin(text) {
     .replace(/ı/g, "i")
     .replace(/[đð]/g, "d")
     .replace(/þ/g, "th")
+    .replace(/ħ/g, "h")
+    .replace(/ŧ/g, "t")
     .normalize("NFD")
     .replace(/\p{M}/gu, "");
 }

@@ -4,8 +4,9 @@
 // least 15,000 that is not already a catalogue city.
 //
 //   places.tsv    one place a line, most populous first:
-//                 geonameid, name, other Latin spellings ("|" between), Arabic name (when GeoNames
-//                 has one we can use), country, region code (when named), latitude,
+//                 geonameid, name, other Latin spellings ("|" between: the ASCII name, and the
+//                 other Latin names of a large place), Arabic name (when it passes the checks
+//                 of arabic-names.mjs), country, region code (when named), latitude,
 //                 longitude, zone (index into meta.json's zones), population
 //   meta.json     zones, region names (ISO 3166-2, from Debian's iso-codes) and the Arabic
 //                 and English names (CLDR) of the countries the catalogue does not name
@@ -17,7 +18,7 @@ import { readFileSync, writeFileSync, mkdirSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { arabicCandidates, chooseArabicNames, latinNames } from "./arabic-names.mjs";
+import { arabicCandidates, chooseArabicNames, foldLatin, latinNames } from "./arabic-names.mjs";
 import { CLDR_VERSION, cldrCountryName, cldrArabicForms } from "./cldr-countries.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -35,14 +36,19 @@ const ATTRIBUTION =
   "cldr-localenames-full), Copyright © 2004-2026 Unicode, Inc., under the Unicode License v3:\n" +
   "https://www.unicode.org/license.txt\n";
 
+// Places this large also carry the other Latin names GeoNames records for them, so that the
+// names people type in English and other languages ("Gothenburg", "Cologne", "Peking") find them.
+const EXONYM_POPULATION = 500000;
+
 /**
- * Other Latin spellings of a name people type: GeoNames' ASCII name ("Malmoe") and the name
- * without its accents ("Malmo"), joined by "|"; "" when there are none.
+ * Other Latin spellings of a name people type, joined by "|" ("" when there are none):
+ * GeoNames' ASCII name, and for a large place its capitalised Latin alternate names. Search
+ * folds accents, so a spelling that differs from another only by them is left out.
  */
-function latinSpellings(name, asciiName) {
-  const seen = new Set([name.toLowerCase()]);
-  const plain = name.normalize("NFD").replace(/\p{M}/gu, "");
-  return [asciiName, plain].filter((s) => s && !seen.has(s.toLowerCase()) && seen.add(s.toLowerCase())).join("|");
+function latinSpellings(name, asciiName, alternates, population) {
+  const seen = new Set([foldLatin(name)]);
+  const others = population >= EXONYM_POPULATION ? latinNames(name, asciiName, alternates).filter((n) => n.length > 3) : [];
+  return [asciiName, ...others].filter((s) => s && !seen.has(foldLatin(s)) && seen.add(foldLatin(s))).join("|");
 }
 
 function countryNames(codes) {
@@ -92,7 +98,7 @@ function build() {
     places.push({
       id,
       name: f[1],
-      ascii: latinSpellings(f[1], f[2]),
+      ascii: latinSpellings(f[1], f[2], alternates, population),
       arabic: "",
       candidates: candidates.length,
       country,

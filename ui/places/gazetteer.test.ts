@@ -36,6 +36,46 @@ describe("searching the catalogue and the gazetteer", () => {
     expect(rows(query)[0]).toBe(first);
   });
 
+  it.each([
+    // names people type in English (and other languages) for large cities
+    ["Gothenburg", "Göteborg"],
+    ["Nuremberg", "Nürnberg"],
+    ["Cologne", "Köln"],
+    ["Hanover", "Hannover"],
+    ["Antwerp", "Antwerpen"],
+    ["Seville", "Sevilla"],
+    ["Saragossa", "Zaragoza"],
+    ["Cracow", "Kraków"],
+    ["Breslau", "Wrocław"],
+    ["Kiev", "Kyiv"],
+    ["Tiflis", "Tbilisi"],
+    ["Alma-Ata", "Almaty"],
+    ["Calcutta", "Kolkata"],
+    ["Madras", "Chennai"],
+    ["Bangalore", "Bengaluru"],
+    ["Poona", "Pune"],
+    ["Peking", "Beijing"],
+    ["Canton", "Guangzhou"],
+    ["Rangoon", "Yangon"],
+    ["Saigon", "Ho Chi Minh City"],
+    ["Pusan", "Busan"],
+    // accents and special letters, typed or left out
+    ["goteborg", "Göteborg"],
+    ["Göteborg", "Göteborg"],
+    ["krakow", "Kraków"],
+    ["lodz", "Łódź"],
+    ["Łódź", "Łódź"],
+    ["wroclaw", "Wrocław"],
+    ["zurich", "Zürich"],
+    ["sanliurfa", "Şanlıurfa"],
+    ["Şanlıurfa", "Şanlıurfa"],
+    ["alesund", "Ålesund"],
+    ["tromso", "Tromsø"],
+    ["Tromsø", "Tromsø"],
+  ])("%s finds %s first", (query, name) => {
+    expect(searchPlaces(query, gazetteer)[0]?.city.nameEn).toBe(name);
+  });
+
   it("stores a gazetteer place like a catalogue city and names its region and country", () => {
     const [leeds] = searchPlaces("Leeds", gazetteer);
     expect(leeds.city).toEqual({

@@ -14,6 +14,17 @@ describe("normalizeArabic", () => {
     ["القـاهـرة", "القاهره"],
     ["  Cairo ", "cairo"],
     ["\u064B\u0652 ", ""],
+    // Latin letters lose their accents and special forms
+    ["Göteborg", "goteborg"],
+    ["Øresund Ålesund Ærøskøbing", "oresund alesund aeroskobing"],
+    ["Straße", "strasse"],
+    ["Łódź", "lodz"],
+    ["Şanlıurfa Muğla", "sanliurfa mugla"],
+    ["İstanbul", "istanbul"],
+    ["Zürich Kraków Brașov Hải Phòng", "zurich krakow brasov hai phong"],
+    ["Þórshöfn Đà Nẵng", "thorshofn da nang"],
+    // Arabic keeps its hamza seats: only Latin letters are folded
+    ["مؤتة الطائف", "مؤته الطائف"],
   ])("%j → %j", (input, expected) => {
     expect(normalizeArabic(input)).toBe(expected);
   });
