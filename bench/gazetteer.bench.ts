@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { gzipSync } from "node:zlib";
 import { loadGazetteer, searchPlaces } from "../ui/places/gazetteer";
+import { suggestName } from "../ui/places/suggest";
 
 const dist = join(import.meta.dirname, "..", "ui", "dist", "assets");
 if (existsSync(dist)) {
@@ -42,4 +43,22 @@ for (let round = 0; round < 5; round++) {
 times.sort((a, b) => a - b);
 const at = (q: number) => times[Math.min(times.length - 1, Math.floor(q * times.length))].toFixed(2);
 console.log(`keystroke search over ${times.length} keystrokes: median ${at(0.5)} ms, p95 ${at(0.95)} ms, max ${at(1)} ms`);
+// A query that matches nothing asks for the nearest name: the first builds the name index.
+const misspelt = ["Manchestr", "مانشيستر", "Gothenbrug", "Edinbrugh", "qqqzzz", "Lxxds", "Springfeild"];
+const indexStart = performance.now();
+suggestName("Leedz", gazetteer);
+const indexed = performance.now();
+const suggestTimes: number[] = [];
+for (let round = 0; round < 5; round++) {
+  for (const word of misspelt) {
+    const t = performance.now();
+    suggestName(word, gazetteer);
+    suggestTimes.push(performance.now() - t);
+  }
+}
+suggestTimes.sort((a, b) => a - b);
+const suggestAt = (q: number) => suggestTimes[Math.min(suggestTimes.length - 1, Math.floor(q * suggestTimes.length))].toFixed(2);
+console.log(
+  `suggestion: first (with its index) ${(indexed - indexStart).toFixed(1)} ms; then over ${suggestTimes.length} queries median ${suggestAt(0.5)} ms, max ${suggestAt(1)} ms`,
+);
 console.log(`node ${process.version}, ${os.cpus()[0]?.model ?? "cpu"}, load average ${os.loadavg()[0].toFixed(1)}`);

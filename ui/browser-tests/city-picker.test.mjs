@@ -46,6 +46,31 @@ describe("city picker", () => {
     });
   });
 
+  it("offers the nearest name for a misspelt query, and searches it when chosen", async () => {
+    await withApp(site, {}, async (page) => {
+      await openPicker(page);
+      const field = page.getByPlaceholder(PLACEHOLDER);
+      for (const [typed, offered, city] of [
+        ["Manchestr", "Manchester", "manchester"],
+        ["مانشيستر", "مانشستر", "manchester"],
+      ]) {
+        await field.fill(typed);
+        const suggestion = page.locator(".empty .suggestion", { hasText: offered });
+        await suggestion.waitFor();
+        assert.equal(await suggestion.innerText(), `هل تقصد: ${offered}؟`);
+        assert.equal(await page.locator(".empty").innerText(), `لا توجد نتائج\nهل تقصد: ${offered}؟`);
+        await suggestion.click();
+        await page.locator(`.city-row[data-city="${city}"]`).waitFor();
+        assert.equal(await field.inputValue(), offered);
+        assert.equal(await field.evaluate((e) => e === document.activeElement), true);
+      }
+      // a query far from every name offers nothing
+      await field.fill("qqqzzz");
+      await page.locator(".empty", { hasText: "لا توجد نتائج" }).waitFor();
+      assert.equal(await page.locator(".empty .suggestion").count(), 0);
+    });
+  });
+
   it("writes the chosen city as the location and shows Makkah's times in Makkah's zone", async () => {
     // The machine is in New York; the times must still be Makkah's clock times.
     await withApp(site, { time: Date.parse("2024-03-11T10:00:00Z"), timezoneId: "America/New_York" }, async (page) => {

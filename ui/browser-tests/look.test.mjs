@@ -134,6 +134,12 @@ describe("look", () => {
         await page.locator(".chip").click();
         assert.deepEqual(await layoutProblems(page), [], "city picker");
         await shot(page, `city-picker${suffix}`);
+        const search = page.getByPlaceholder("ابحث عن مدينة أو دولة (عربي أو English)");
+        await search.fill("Manchestr");
+        await page.locator(".empty .suggestion").waitFor();
+        assert.deepEqual(await layoutProblems(page), [], "city picker's suggestion");
+        await shot(page, `city-picker-suggestion${suffix}`);
+        await search.fill("");
         await page.locator('.city-row[data-city="makkah"]').click();
         if (width !== 460) await shot(page, "main-dhuhr-small");
         await page.getByRole("button", { name: "الإعدادات" }).click();

@@ -5,6 +5,7 @@ import { Icon, Page, type Nav } from "../widgets";
 import type { City } from "./catalogue";
 import { gazetteerIfLoaded, loadGazetteer, needsGazetteer, searchPlaces, type Gazetteer } from "./gazetteer";
 import { OwnPlaceForm } from "./OwnPlaceForm";
+import { suggestName } from "./suggest";
 import "./places.css";
 
 export function CityPicker({ nav }: { nav: Nav }) {
@@ -15,6 +16,11 @@ export function CityPicker({ nav }: { nav: Nav }) {
   const field = useRef<HTMLInputElement>(null);
   const results = useMemo(() => searchPlaces(query, gazetteer), [query, gazetteer]);
   const wantsGazetteer = !gazetteer && needsGazetteer(query);
+  // a query that matches nothing may be a typing mistake away from a name
+  const suggestion = useMemo(
+    () => (results.length === 0 && !wantsGazetteer ? suggestName(query, gazetteer) : null),
+    [results, wantsGazetteer, query, gazetteer],
+  );
 
   useEffect(() => {
     field.current?.focus();
@@ -24,6 +30,11 @@ export function CityPicker({ nav }: { nav: Nav }) {
   useEffect(() => {
     if (wantsGazetteer) loadGazetteer().then(setGazetteer, warnFailure("loading the gazetteer"));
   }, [wantsGazetteer]);
+
+  const searchFor = (text: string) => {
+    setQuery(text);
+    field.current?.focus();
+  };
 
   const choose = (city: City) => {
     settingsStore.set({ location: locationFromCity(city) });
@@ -51,7 +62,14 @@ export function CityPicker({ nav }: { nav: Nav }) {
         </button>
       )}
       {results.length === 0 ? (
-        <div className="empty">{wantsGazetteer ? "جارٍ البحث…" : "لا توجد نتائج"}</div>
+        <div className="empty">
+          {wantsGazetteer ? "جارٍ البحث…" : "لا توجد نتائج"}
+          {suggestion && (
+            <button type="button" className="suggestion" onClick={() => searchFor(suggestion)}>
+              هل تقصد: <bdi>{suggestion}</bdi>؟
+            </button>
+          )}
+        </div>
       ) : (
         <div className="section" role="list">
           {results.map(({ city, detail }) => {
