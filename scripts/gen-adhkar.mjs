@@ -66,6 +66,7 @@ const QURAN_PASSAGES = {
   falaq: { ayahs: [[113, 1, 5]], basmala: true, text: surahWithBasmala(113) },
   nas: { ayahs: [[114, 1, 6]], basmala: true, text: surahWithBasmala(114) },
   hasbiyallah: { ayahs: [[9, 129, 129]], partial: true, text: ayahFrom(9, 129, "حَسبِيَ") },
+  "baqarah-end": { ayahs: [[2, 285, 286]], text: [ayah(2, 285), ayah(2, 286)].join(AYAH_SEPARATOR) },
 };
 
 // The formula that opens several remembrances and is one entry on its own.
@@ -105,6 +106,31 @@ const HADITH_TEXTS = {
   "adada-khalqih": "سُبْحَانَ اللَّهِ وَبِحَمْدِهِ، عَدَدَ خَلْقِهِ، وَرِضَا نَفْسِهِ، وَزِنَةَ عَرْشِهِ، وَمِدَادَ كَلِمَاتِهِ",
   "kalimat-tammat": "أَعُوذُ بِكَلِمَاتِ اللَّهِ التَّامَّاتِ مِنْ شَرِّ مَا خَلَقَ",
   bismika: "بِاسْمِكَ اللَّهُمَّ أَمُوتُ وَأَحْيَا",
+  "asbahtu-ushhiduka":
+    "اللَّهُمَّ إِنِّي أَصْبَحْتُ أُشْهِدُكَ، وَأُشْهِدُ حَمَلَةَ عَرْشِكَ، وَمَلَائِكَتَكَ، وَجَمِيعَ خَلْقِكَ، أَنَّكَ أَنْتَ اللَّهُ لَا إِلَهَ إِلَّا أَنْتَ وَحْدَكَ لَا شَرِيكَ لَكَ، وَأَنَّ مُحَمَّدًا عَبْدُكَ وَرَسُولُكَ",
+  "amsaytu-ushhiduka":
+    "اللَّهُمَّ إِنِّي أَمْسَيْتُ أُشْهِدُكَ، وَأُشْهِدُ حَمَلَةَ عَرْشِكَ، وَمَلَائِكَتَكَ، وَجَمِيعَ خَلْقِكَ، أَنَّكَ أَنْتَ اللَّهُ لَا إِلَهَ إِلَّا أَنْتَ وَحْدَكَ لَا شَرِيكَ لَكَ، وَأَنَّ مُحَمَّدًا عَبْدُكَ وَرَسُولُكَ",
+  "ma-asbaha-bi":
+    "اللَّهُمَّ مَا أَصْبَحَ بِي مِنْ نِعْمَةٍ أَوْ بِأَحَدٍ مِنْ خَلْقِكَ فَمِنْكَ وَحْدَكَ لَا شَرِيكَ لَكَ، فَلَكَ الْحَمْدُ وَلَكَ الشُّكْرُ",
+  "ma-amsa-bi":
+    "اللَّهُمَّ مَا أَمْسَى بِي مِنْ نِعْمَةٍ أَوْ بِأَحَدٍ مِنْ خَلْقِكَ فَمِنْكَ وَحْدَكَ لَا شَرِيكَ لَكَ، فَلَكَ الْحَمْدُ وَلَكَ الشُّكْرُ",
+  "khayra-hadha-alyawm":
+    "أَصْبَحْنَا وَأَصْبَحَ الْمُلْكُ لِلَّهِ رَبِّ الْعَالَمِينَ، اللَّهُمَّ إِنِّي أَسْأَلُكَ خَيْرَ هَذَا الْيَوْمِ: فَتْحَهُ، وَنَصْرَهُ، وَنُورَهُ، وَبَرَكَتَهُ، وَهُدَاهُ، وَأَعُوذُ بِكَ مِنْ شَرِّ مَا فِيهِ وَشَرِّ مَا بَعْدَهُ",
+  "khayra-hadhihi-allayla":
+    "أَمْسَيْنَا وَأَمْسَى الْمُلْكُ لِلَّهِ رَبِّ الْعَالَمِينَ، اللَّهُمَّ إِنِّي أَسْأَلُكَ خَيْرَ هَذِهِ اللَّيْلَةِ: فَتْحَهَا، وَنَصْرَهَا، وَنُورَهَا، وَبَرَكَتَهَا، وَهُدَاهَا، وَأَعُوذُ بِكَ مِنْ شَرِّ مَا فِيهَا وَشَرِّ مَا بَعْدَهَا",
+  "fitrat-asbahna":
+    "أَصْبَحْنَا عَلَى فِطْرَةِ الْإِسْلَامِ، وَعَلَى كَلِمَةِ الْإِخْلَاصِ، وَعَلَى دِينِ نَبِيِّنَا مُحَمَّدٍ صَلَّى اللَّهُ عَلَيْهِ وَسَلَّمَ، وَعَلَى مِلَّةِ أَبِينَا إِبْرَاهِيمَ، حَنِيفًا مُسْلِمًا، وَمَا كَانَ مِنَ الْمُشْرِكِينَ",
+  "fitrat-amsayna":
+    "أَمْسَيْنَا عَلَى فِطْرَةِ الْإِسْلَامِ، وَعَلَى كَلِمَةِ الْإِخْلَاصِ، وَعَلَى دِينِ نَبِيِّنَا مُحَمَّدٍ صَلَّى اللَّهُ عَلَيْهِ وَسَلَّمَ، وَعَلَى مِلَّةِ أَبِينَا إِبْرَاهِيمَ، حَنِيفًا مُسْلِمًا، وَمَا كَانَ مِنَ الْمُشْرِكِينَ",
+  "istighfar-100": "أَسْتَغْفِرُ اللَّهَ وَأَتُوبُ إِلَيْهِ",
+  "salawat-10": "اللَّهُمَّ صَلِّ وَسَلِّمْ عَلَى نَبِيِّنَا مُحَمَّدٍ",
+  "bismika-rabbi":
+    "بِاسْمِكَ رَبِّي وَضَعْتُ جَنْبِي، وَبِكَ أَرْفَعُهُ، فَإِنْ أَمْسَكْتَ نَفْسِي فَارْحَمْهَا، وَإِنْ أَرْسَلْتَهَا فَاحْفَظْهَا بِمَا تَحْفَظُ بِهِ عِبَادَكَ الصَّالِحِينَ",
+  "khalaqta-nafsi":
+    "اللَّهُمَّ إِنَّكَ خَلَقْتَ نَفْسِي وَأَنْتَ تَوَفَّاهَا، لَكَ مَمَاتُهَا وَمَحْيَاهَا، إِنْ أَحْيَيْتَهَا فَاحْفَظْهَا، وَإِنْ أَمَتَّهَا فَاغْفِرْ لَهَا، اللَّهُمَّ إِنِّي أَسْأَلُكَ الْعَافِيَةَ",
+  "qini-adhabak": "اللَّهُمَّ قِنِي عَذَابَكَ يَوْمَ تَبْعَثُ عِبَادَكَ",
+  aslamtu:
+    "اللَّهُمَّ أَسْلَمْتُ نَفْسِي إِلَيْكَ، وَفَوَّضْتُ أَمْرِي إِلَيْكَ، وَوَجَّهْتُ وَجْهِي إِلَيْكَ، وَأَلْجَأْتُ ظَهْرِي إِلَيْكَ، رَغْبَةً وَرَهْبَةً إِلَيْكَ، لَا مَلْجَأَ وَلَا مَنْجَا مِنْكَ إِلَّا إِلَيْكَ، آمَنْتُ بِكِتَابِكَ الَّذِي أَنْزَلْتَ، وَبِنَبِيِّكَ الَّذِي أَرْسَلْتَ",
 };
 
 // References, written as "collection (hadith number)", joined by "، ".
@@ -116,8 +142,12 @@ const SRC = {
   tasbihSleep: "البخاري (3705)، مسلم (2727)",
 };
 
+// The entries morning and evening share, in order; those said with the words of their own
+// time of day name a text for each ([entry id, count, source, note, morning text, evening text]).
 const MORNING_EVENING = [
   ["sayyid-istighfar", 1, "البخاري (6306)", "سيد الاستغفار"],
+  ["ushhiduka", 4, "أبو داود (5069)، البخاري في الأدب المفرد (1201)", undefined, "asbahtu-ushhiduka", "amsaytu-ushhiduka"],
+  ["ma-bi-min-nima", 1, "أبو داود (5073)", undefined, "ma-asbaha-bi", "ma-amsa-bi"],
   ["bismillah-la-yadurr", 3, "أبو داود (5088)، الترمذي (3388)"],
   ["raditu", 3, "أبو داود (5072)، الترمذي (3389)"],
   ["afini", 3, "أبو داود (5090)"],
@@ -126,8 +156,24 @@ const MORNING_EVENING = [
   // Hisn al-Muslim cites al-Hakim's Mustadrak by volume and page for this one.
   ["ya-hayy", 1, "الحاكم (1/545)"],
   ["hasbiyallah", 7, "أبو داود (5081)"],
+  ["fath-wa-nasr", 1, "أبو داود (5084)", undefined, "khayra-hadha-alyawm", "khayra-hadhihi-allayla"],
+  // Cited by the volume and page of Ahmad's Musnad, as Hisn al-Muslim does.
+  ["fitrat-al-islam", 1, "أحمد (3/406)", undefined, "fitrat-asbahna", "fitrat-amsayna"],
   ["subhanallah-wabihamdih", 100, "مسلم (2692)"],
+  ["tahlil-10", 10, "النسائي في عمل اليوم والليلة (24)، مسلم (2693)", "عشر مرات، أو مرة واحدة عند الكسل", "tahlil"],
 ];
+const sharedEntries = (period) =>
+  MORNING_EVENING.map(([id, count, source, note, morningText, eveningText]) => [
+    id,
+    count,
+    source,
+    note,
+    period === "morning" ? morningText : (eveningText ?? morningText),
+  ]);
+
+const ISTIGHFAR_100 = ["istighfar-100", 100, "البخاري (6307)، مسلم (2702)", "مائة مرة في اليوم"];
+// At-Tabarani's narration, as al-Haythami's collection gives it with its grading.
+const SALAWAT_10 = ["salawat-10", 10, "الطبراني كما في مجمع الزوائد (10/120)، صحيح الترغيب والترهيب (1/273)"];
 
 const KURSI = "آية الكرسي";
 const DAY_OPENING = (sourceKursi) => [
@@ -168,9 +214,12 @@ const COLLECTIONS = [
       ...DAY_OPENING("الحاكم (1/562)"),
       ["asbahna", 1, "مسلم (2723)"],
       ["bika-asbahna", 1, "الترمذي (3391)"],
-      ...MORNING_EVENING,
+      ...sharedEntries("morning"),
       ["adada-khalqih", 3, "مسلم (2726)"],
       ["tahlil-100", 100, "البخاري (3293)، مسلم (2691)", "مائة مرة في اليوم", "tahlil"],
+      ["ilman-nafia", 1, "ابن ماجه (925)"],
+      ISTIGHFAR_100,
+      SALAWAT_10,
     ],
   },
   {
@@ -181,8 +230,11 @@ const COLLECTIONS = [
       ...DAY_OPENING("الحاكم (1/562)"),
       ["amsayna", 1, "مسلم (2723)"],
       ["bika-amsayna", 1, "الترمذي (3391)"],
-      ...MORNING_EVENING,
-      ["kalimat-tammat", 3, "مسلم (2709)"],
+      ...sharedEntries("evening"),
+      ISTIGHFAR_100,
+      // the narrations that give the three times (Muslim's gives no count)
+      ["kalimat-tammat", 3, "الترمذي (3604)، أحمد (2/290)"],
+      SALAWAT_10,
     ],
   },
   {
@@ -194,10 +246,15 @@ const COLLECTIONS = [
       ["ikhlas", 3, SRC.muawwidhatSleep, "مع النفث في الكفين ومسح الجسد"],
       ["falaq", 3, SRC.muawwidhatSleep],
       ["nas", 3, SRC.muawwidhatSleep],
+      ["baqarah-end", 1, "البخاري (5009)، مسلم (807)", "آخر آيتين من سورة البقرة"],
+      ["bismika-rabbi", 1, "البخاري (6320)، مسلم (2714)"],
+      ["khalaqta-nafsi", 1, "مسلم (2712)"],
+      ["qini-adhabak", 3, "أبو داود (5045)، الترمذي (3398)"],
       ["bismika", 1, "البخاري (6324)، مسلم (2711)"],
       ["tasbih", 33, SRC.tasbihSleep],
       ["tahmid", 33, SRC.tasbihSleep],
       ["takbir", 34, SRC.tasbihSleep],
+      ["aslamtu", 1, "البخاري (6313)، مسلم (2710)", "آخر ما يقال قبل النوم"],
     ],
   },
 ];

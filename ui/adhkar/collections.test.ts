@@ -6,7 +6,8 @@ import searchText from "@ghoran/text/json/quran-text-tanzil-simple-clean.json";
 import { ADHKAR_COLLECTIONS, QURAN_PASSAGES, collectionById } from "./collections";
 
 const SHARED =
-  "sayyid-istighfar:1:سيد الاستغفار bismillah-la-yadurr:3 raditu:3 afini:3 afw-wa-afiya:1 alim-al-ghayb:1 ya-hayy:1 hasbiyallah:7 subhanallah-wabihamdih:100";
+  "sayyid-istighfar:1:سيد الاستغفار ushhiduka:4 ma-bi-min-nima:1 bismillah-la-yadurr:3 raditu:3 afini:3 afw-wa-afiya:1 alim-al-ghayb:1 ya-hayy:1 hasbiyallah:7 fath-wa-nasr:1 fitrat-al-islam:1 subhanallah-wabihamdih:100 tahlil-10:10:عشر مرات، أو مرة واحدة عند الكسل";
+const ISTIGHFAR = "istighfar-100:100:مائة مرة في اليوم";
 const DAY = "kursi:1:آية الكرسي ikhlas:3 falaq:3 nas:3";
 const THRICE = "ثلاث مرات بعد الفجر والمغرب";
 
@@ -22,19 +23,19 @@ const EXPECTED: Array<[string, string, string, string]> = [
     "morning",
     "أذكار الصباح",
     "من بعد الفجر إلى طلوع الشمس",
-    `${DAY} asbahna:1 bika-asbahna:1 ${SHARED} adada-khalqih:3 tahlil-100:100:مائة مرة في اليوم`,
+    `${DAY} asbahna:1 bika-asbahna:1 ${SHARED} adada-khalqih:3 tahlil-100:100:مائة مرة في اليوم ilman-nafia:1 ${ISTIGHFAR} salawat-10:10`,
   ],
   [
     "evening",
     "أذكار المساء",
     "من بعد العصر إلى غروب الشمس",
-    `${DAY} amsayna:1 bika-amsayna:1 ${SHARED} kalimat-tammat:3`,
+    `${DAY} amsayna:1 bika-amsayna:1 ${SHARED} ${ISTIGHFAR} kalimat-tammat:3 salawat-10:10`,
   ],
   [
     "sleep",
     "أذكار النوم",
     "عند النوم",
-    "kursi:1:آية الكرسي ikhlas:3:مع النفث في الكفين ومسح الجسد falaq:3 nas:3 bismika:1 tasbih:33 tahmid:33 takbir:34",
+    "kursi:1:آية الكرسي ikhlas:3:مع النفث في الكفين ومسح الجسد falaq:3 nas:3 baqarah-end:1:آخر آيتين من سورة البقرة bismika-rabbi:1 khalaqta-nafsi:1 qini-adhabak:3 bismika:1 tasbih:33 tahmid:33 takbir:34 aslamtu:1:آخر ما يقال قبل النوم",
   ],
 ];
 
@@ -76,11 +77,24 @@ describe("adhkar collections", () => {
   it("say a shared entry with the same text in every collection, and the opening formula alone as one text", () => {
     const textsOf = (id: string) =>
       new Set(ADHKAR_COLLECTIONS.flatMap((c) => c.items.filter((z) => z.id === id).map((z) => z.text)));
-    for (const id of ["kursi", "ikhlas", "falaq", "nas", "tasbih", "sayyid-istighfar", "hasbiyallah"]) {
+    for (const id of [
+      "kursi",
+      "ikhlas",
+      "falaq",
+      "nas",
+      "tasbih",
+      "sayyid-istighfar",
+      "hasbiyallah",
+      "tahlil-10",
+      "istighfar-100",
+      "salawat-10",
+      "ilman-nafia",
+    ]) {
       expect(textsOf(id).size, id).toBe(1);
     }
     const tahlil = collectionById("morning")!.items.find((z) => z.id === "tahlil-100")!.text;
     expect(collectionById("after-prayer")!.items.find((z) => z.id === "tamam-al-miah")!.text).toBe(tahlil);
+    expect(collectionById("evening")!.items.find((z) => z.id === "tahlil-10")!.text).toBe(tahlil);
     expect(
       collectionById("after-prayer")!
         .items.find((z) => z.id === "la-mania")!
@@ -88,10 +102,44 @@ describe("adhkar collections", () => {
     ).toBe(true);
   });
 
+  it("say the shared entries with the words of their own time of day", () => {
+    const toEvening = (morning: string) =>
+      morning
+        .replace(/أَصْبَحْتُ/g, "أَمْسَيْتُ")
+        .replace(/أَصْبَحْنَا/g, "أَمْسَيْنَا")
+        .replace(/أَصْبَحَ/g, "أَمْسَى")
+        .replace(/هَذَا الْيَوْمِ/g, "هَذِهِ اللَّيْلَةِ")
+        .replace(/(فَتْحَ|نَصْرَ|نُورَ|بَرَكَتَ|هُدَا|بَعْدَ)هُ/g, "$1هَا")
+        .replace(/فِيهِ/g, "فِيهَا");
+    const text = (collection: string, id: string) => collectionById(collection)!.items.find((z) => z.id === id)!.text;
+    for (const [id, morning, evening] of [
+      ["ushhiduka", "اللَّهُمَّ إِنِّي أَصْبَحْتُ أُشْهِدُكَ", "اللَّهُمَّ إِنِّي أَمْسَيْتُ أُشْهِدُكَ"],
+      ["ma-bi-min-nima", "اللَّهُمَّ مَا أَصْبَحَ بِي", "اللَّهُمَّ مَا أَمْسَى بِي"],
+      ["fath-wa-nasr", "أَصْبَحْنَا وَأَصْبَحَ الْمُلْكُ لِلَّهِ رَبِّ", "أَمْسَيْنَا وَأَمْسَى الْمُلْكُ لِلَّهِ رَبِّ"],
+      ["fitrat-al-islam", "أَصْبَحْنَا عَلَى فِطْرَةِ الْإِسْلَامِ", "أَمْسَيْنَا عَلَى فِطْرَةِ الْإِسْلَامِ"],
+    ]) {
+      expect(text("morning", id).startsWith(morning), id).toBe(true);
+      expect(text("evening", id).startsWith(evening), id).toBe(true);
+      // apart from the time of day, the words are the same
+      expect(toEvening(text("morning", id)), id).toBe(text("evening", id));
+    }
+    // the evening's refuge in the perfect words cites the narrations that give its three times
+    expect(collectionById("evening")!.items.find((z) => z.id === "kalimat-tammat")!.source).toBe(
+      "الترمذي (3604)، أحمد (2/290)",
+    );
+  });
+
   it("take every Quranic passage letter for letter from the shipped search text", () => {
     const basmala = skeleton(clean[0]);
     expect(clean).toHaveLength(6236);
-    expect(Object.keys(QURAN_PASSAGES).sort()).toEqual(["falaq", "hasbiyallah", "ikhlas", "kursi", "nas"]);
+    expect(Object.keys(QURAN_PASSAGES).sort()).toEqual([
+      "baqarah-end",
+      "falaq",
+      "hasbiyallah",
+      "ikhlas",
+      "kursi",
+      "nas",
+    ]);
     // Global index of ayah 1 of each surah used; checked against known ayahs below.
     const at = { 2: 7, 9: 1235, 112: 6221, 113: 6225, 114: 6230 } as Record<number, number>;
     for (const [id, passage] of Object.entries(QURAN_PASSAGES)) {
@@ -113,6 +161,8 @@ describe("adhkar collections", () => {
     }
     // The offsets above point where they should.
     expect(skeleton(clean[at[2] + 254])).toMatch(/^الله لا اله الا هو الحي القيوم/);
+    expect(skeleton(clean[at[2] + 284])).toMatch(/^امن الرسول بما انزل اليه من ربه/);
+    expect(skeleton(clean[at[2] + 285])).toMatch(/^لا يكلف الله نفسا الا وسعها/);
     expect(skeleton(clean[at[9] + 128])).toMatch(/^فان تولوا فقل حسبي الله/);
     expect(skeleton(clean[at[114] + 5])).toBe("من الجنة والناس");
   });

@@ -179,7 +179,7 @@ describe("look", () => {
         await page.locator("button.row", { hasText: "أذكار الصباح" }).click();
         await finish(page, '.zikr-card[data-zikr="kursi"]');
         await page.locator('.zikr-card[data-zikr="ikhlas"]').click();
-        assert.equal(await page.locator(".adhkar-count").textContent(), "١ / ١٧");
+        assert.equal(await page.locator(".adhkar-count").textContent(), "١ / ٢٥");
         const text = page.locator('.zikr-card[data-zikr="asbahna"] .zikr-text');
         assert.match(await text.evaluate((e) => getComputedStyle(e).fontFamily), /^Naskh/);
         assert.equal(await text.evaluate((e) => getComputedStyle(e).userSelect), "text");
