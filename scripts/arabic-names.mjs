@@ -193,6 +193,8 @@ export function skeletonDistance(arabic, latinNames) {
   return best;
 }
 
+const wordCount = (name) => name.split(/[\s\-()]+/).filter(Boolean).length;
+
 /** The Arabic-script names among a place's alternate names, "town، country" cut to the town. */
 export function arabicCandidates(alternateNames) {
   const names = [];
@@ -275,7 +277,12 @@ export function chooseArabicNames(places, countryNames) {
         tiers[0] ||= name;
       } else if (distance === 0) {
         tiers[1] ||= name;
-      } else if (distance <= 0.5 || (distance <= 1 && Math.min(...arabicSkeletons(name).map((a) => a.length)) >= 4)) {
+      } else if (
+        (distance <= 0.5 || (distance <= 1 && Math.min(...arabicSkeletons(name).map((a) => a.length)) >= 4)) &&
+        // a near name with a word more than the town's own name carries another name beside it
+        // («مينوكامو غيفو»: the town and its prefecture)
+        wordCount(name) <= Math.max(...p.own.map(wordCount))
+      ) {
         tiers[2] ||= name;
       } else if (p.report) {
         removed.skeleton++;

@@ -100,6 +100,8 @@ describe("choosing a town's Arabic name", () => {
     place(1701668, "Manila", "PH", 1600000, ["Maynila", "مانىلا", "مانيلا", "مانیل", "مانیلا"]),
     place(371760, "Kosti", "SD", 345068, ["Kusti", "ربك"]),
     place(4720039, "Palestine", "US", 18712, ["فلسطين"]),
+    // the town and its prefecture, a letter or so from "Minokamo-chhi"
+    place(6822217, "Minokamo", "JP", 56972, ["Mino-Kamo", "Minokamo-chhi", "مينوكامو غيفو"]),
   ];
   const { chosen, removed } = chooseArabicNames(fixture, COUNTRIES);
 
@@ -111,6 +113,7 @@ describe("choosing a town's Arabic name", () => {
     [1701668, "مانيلا"],
     [371760, ""],
     [4720039, ""],
+    [6822217, ""],
   ])("place %i gets «%s»", (id, name) => {
     expect(chosen.get(id)).toBe(name);
   });
@@ -122,7 +125,7 @@ describe("choosing a town's Arabic name", () => {
       area: 0,
       country: 1,
       "other-place": 1,
-      skeleton: 1,
+      skeleton: 2,
     });
   });
 });
