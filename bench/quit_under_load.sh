@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-10}
-cmake --build "$build" -j2 --target platform_tests >/dev/null
+cmake --build "$build" -j2 --target net_tests >/dev/null
 for run in $(seq 1 "$runs"); do
-  "$build/bin/platform_tests" --gtest_filter='QuitUnderLoad.*' | sed -n "s/^shut_down took \([0-9]*\) ms$/run $run: \1 ms/p"
+  "$build/bin/net_tests" --gtest_filter='QuitUnderLoad.*' | sed -n "s/^shut_down took \([0-9]*\) ms$/run $run: \1 ms/p"
 done

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ TEST(JobRunner, RunsAtMostItsSizeAtOnceAndEveryQueuedJobInTurn) {
     board.release();
     ASSERT_TRUE(board.wait([&] { return board.ran.size() == 6 && board.running == 0; })) << "all six ran";
     EXPECT_EQ(board.most_running, 2);
-    EXPECT_EQ(board.ran.front(), "job0") << "queued jobs start in order";
+    const std::set<std::string> first_two(board.ran.begin(), board.ran.begin() + 2);
+    EXPECT_EQ(first_two, (std::set<std::string>{"job0", "job1"})) << "queued jobs start in order";
     EXPECT_TRUE(runner.shut_down(30s));
 }
 
@@ -86,6 +88,9 @@ TEST(JobRunner, CancelByKeyDropsQueuedJobsAndStopsRunningOnes) {
     EXPECT_EQ(runner.cancel("nobody"), 0u);
     EXPECT_EQ(runner.cancel(""), 0u) << "an empty key names no job";
     EXPECT_EQ(runner.cancel("a"), 2u);
+    // One worker: b starting means the first job stopped at its cancel, the board still shut.
+    ASSERT_TRUE(board.wait([&] { return board.ran.size() == 2; })) << "the running job stopped at its cancel";
+    board.release();  // lets b, which nobody cancelled, finish
     ASSERT_TRUE(board.wait([&] { return board.ran.size() == 2 && board.running == 0; })) << "b ran after a stopped";
     EXPECT_EQ(board.ran, (std::vector<std::string>{"first", "queued-b"}));
     EXPECT_EQ(board.dropped, std::vector<std::string>{"queued-a"});

@@ -1,5 +1,6 @@
 // Quitting while twenty recitation downloads and an update check wait on a server that never
 // answers: the host's runner ends every one of them, long before libcurl's own time-out.
+// bench/quit_under_load.sh runs it repeatedly and reports how long the shut-down took.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -12,10 +13,10 @@
 #include <iostream>
 #include <map>
 
-#include "../core/recitation_fixture.hpp"
+#include "core/job_runner.hpp"
+#include "core/updater.hpp"
 #include "net/curl_http.hpp"
-#include "platform/shell_services.hpp"
-#include "platform/updater_service.hpp"
+#include "recitation_fixture.hpp"
 
 namespace noravel::test {
 namespace {
@@ -66,18 +67,6 @@ private:
     std::map<std::string, std::vector<CommandOutcome>> got_;
 };
 
-class SinkTo final : public ShellReplySink {
-public:
-    SinkTo(Answers& answers, std::string call) : answers_(answers), call_(std::move(call)) {}
-    void answer(bool ok, nlohmann::json value, std::string error) override {
-        answers_.add(call_, ok, std::move(value), std::move(error));
-    }
-
-private:
-    Answers& answers_;
-    std::string call_;
-};
-
 class NoEvents final : public EventEmitter {
 public:
     void emit(const std::string&, const nlohmann::ordered_json&) override {}
@@ -102,10 +91,20 @@ TEST(QuitUnderLoad, DownloadsAndAnUpdateCheckOnASilentServerAllEndWhenTheRunnerS
     config.running_version = "0.11.0";
     NoEvents events;
     auto updater = std::make_shared<Updater>(config, http, events, [] { return std::nullopt; });
-    ShellServices services;
-    register_updater_services(services, host.jobs, updater, [](std::filesystem::path) {});
-
     Answers answers;
+    // The check first, so that it is running, not queued, when the runner shuts down; it is
+    // answered the way the updater service answers.
+    Job check;
+    check.key = "updater:check";
+    check.run = [&](JobContext&) {
+        try {
+            updater->check();
+            answers.add("updater:check", true, nullptr, {});
+        } catch (const std::exception& e) {
+            answers.add("updater:check", false, nullptr, e.what());
+        }
+    };
+    ASSERT_TRUE(host.jobs.submit(std::move(check)));
     constexpr int kDownloads = 20;
     for (int i = 0; i < kDownloads; ++i) {
         const std::string key = "qari:" + std::to_string(i);
@@ -113,8 +112,6 @@ TEST(QuitUnderLoad, DownloadsAndAnUpdateCheckOnASilentServerAllEndWhenTheRunnerS
             dispatch_async_command(host.ctx, "download_recitation", download_args(ayahs(3), "qari", "Qari_64kbps", key),
                                    [&answers, key](CommandOutcome o) { answers.add(key, o.ok, o.value, o.error); }));
     }
-    services.call("updater:check", nlohmann::json::object(),
-                  ShellReply(std::make_shared<SinkTo>(answers, "updater:check")));
     ASSERT_EQ(host.jobs.pending(), kDownloads + 1u);
 
     const auto began = std::chrono::steady_clock::now();
@@ -131,7 +128,7 @@ TEST(QuitUnderLoad, DownloadsAndAnUpdateCheckOnASilentServerAllEndWhenTheRunnerS
         const CommandOutcome& o = outcomes.front();
         if (call == "updater:check") {
             EXPECT_FALSE(o.ok);
-            EXPECT_EQ(o.error, "cancelled: the app is closing");
+            EXPECT_NE(o.error.find("cancelled: the app is closing"), std::string::npos) << o.error;
         } else if (o.ok) {
             EXPECT_EQ(o.value, false) << call << ": dropped from the queue, answered as not complete";
         } else {
@@ -139,7 +136,8 @@ TEST(QuitUnderLoad, DownloadsAndAnUpdateCheckOnASilentServerAllEndWhenTheRunnerS
             EXPECT_NE(o.error.find("cancelled: the app is closing"), std::string::npos) << call << ": " << o.error;
         }
     }
-    EXPECT_EQ(cancelled_while_running, static_cast<int>(JobRunner::kDefaultWorkers)) << "the pool was full";
+    EXPECT_EQ(cancelled_while_running, static_cast<int>(JobRunner::kDefaultWorkers) - 1)
+        << "the pool was full: the check and three downloads";
     const auto warnings = log.warnings();
     EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
                             [](const std::string& w) { return w.starts_with("recitation download qari:"); }),
