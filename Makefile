@@ -1,5 +1,5 @@
 # Entry points. The work lives in scripts/, CMake and npm.
-.PHONY: run test build setup bench fuzz crash-trials soak clean package test-package
+.PHONY: run test test-tsan build setup bench fuzz crash-trials soak clean package test-package
 
 run:
 	bash scripts/run.sh
@@ -29,6 +29,11 @@ test-package:
 	bash scripts/setup.sh
 	bash tests/package/test_deb.sh
 
+# The host unit tests under ThreadSanitizer (not part of test).
+test-tsan:
+	bash scripts/build.sh
+	bash scripts/test-sanitized.sh --thread
+
 # libFuzzer targets under ASan + UBSan (not part of test; needs clang, set up on first use).
 fuzz:
 	bash scripts/fuzz.sh
@@ -41,4 +46,4 @@ soak:
 	dbus-run-session -- /usr/bin/python3 bench/soak.py --minutes 60
 
 clean:
-	rm -rf build build-asan build-fuzz build-pkg-deb build-pkg-tgz dist ui/dist
+	rm -rf build build-asan build-tsan build-fuzz build-pkg-deb build-pkg-tgz dist ui/dist

@@ -58,8 +58,9 @@ int heap_run(const char* file, int plays) {
     auto [tx, rx] = noravel::make_audio_channel();
     std::atomic<bool> playing{false};
     Quiet quiet;
+    noravel::JobRunner jobs;
     std::thread audio([&, rx = std::move(rx)]() mutable {
-        noravel::audio_loop(rx, output, playing, quiet, quiet, quiet, {std::chrono::milliseconds(2)});
+        noravel::audio_loop(rx, output, jobs, playing, quiet, quiet, quiet, {std::chrono::milliseconds(2)});
     });
     auto play_once = [&] {
         noravel::Play play{file, 0.9f};

@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "core/best_effort.hpp"
 #include "core/log.hpp"
@@ -15,8 +14,8 @@ namespace noravel {
 
 namespace {
 
-// One start handed to the starter's thread. Whoever is last (the loop or a start that outlived
-// its limit) frees the sound.
+// One start handed to a job. Whoever is last (the loop or a start that outlived its limit)
+// frees the sound.
 struct StartAttempt {
     std::string path;
     float volume = 0.0f;
@@ -28,36 +27,26 @@ struct StartAttempt {
     std::string error;
 };
 
-// Runs starts on one long-lived helper thread instead of a new thread per sound. A thread made
-// for every adhan (and every fallback) is handed the next malloc arena in turn once the process
-// has as many arenas as glibc allows, so each adhan left pipeline-sized free pages in one more
-// arena and the host grew adhan after adhan. A start that overruns its limit keeps its thread
-// to itself; the next start gets a fresh one.
+// Runs each start as an urgent job on the host's runner, whose long-lived workers take them in
+// turn. A thread made for every adhan (and every fallback) is handed the next malloc arena in
+// turn once the process has as many arenas as glibc allows, so each adhan left pipeline-sized
+// free pages in one more arena and the host grew adhan after adhan. A start that overruns its
+// limit keeps its worker until it returns; the next start goes to another.
 class Starter {
 public:
-    explicit Starter(AudioOutput& output) : output_(output) {}
-    Starter(const Starter&) = delete;
-    Starter& operator=(const Starter&) = delete;
-
-    ~Starter() {
-        if (!worker_) return;
-        {
-            std::lock_guard lock(worker_->mutex);
-            worker_->quit = true;
-        }
-        worker_->wake.notify_all();
-        // Idle between starts, so it ends at once.
-        if (thread_.joinable()) thread_.join();
-    }
+    Starter(AudioOutput& output, JobRunner& jobs) : output_(output), jobs_(jobs) {}
 
     std::unique_ptr<PlayingSound> start(const std::string& path, float volume, std::chrono::milliseconds limit) {
         auto attempt = std::make_shared<StartAttempt>();
         attempt->path = path;
         attempt->volume = volume;
-        try {
-            hand_over(attempt);
-        } catch (const std::exception& e) {
-            warn_failed("adhan sound " + path, e.what());
+        Job job;
+        job.priority = JobPriority::urgent;
+        job.area = LogArea::adhan;
+        job.run = [attempt, &output = output_](JobContext&) { run(*attempt, output); };
+        job.dropped = [attempt] { finish(*attempt, nullptr, "the app is closing"); };
+        if (!jobs_.submit(std::move(job))) {
+            warn_failed("adhan sound " + path, "the app is closing");
             return nullptr;
         }
 
@@ -65,7 +54,6 @@ public:
         if (!attempt->done_cv.wait_for(lock, limit, [&] { return attempt->done; })) {
             attempt->abandoned = true;
             lock.unlock();
-            abandon_worker();
             warn_failed("adhan sound " + path, "no start within " + std::to_string(limit.count()) + " ms");
             return nullptr;
         }
@@ -80,51 +68,6 @@ public:
     }
 
 private:
-    struct Worker {
-        std::mutex mutex;
-        std::condition_variable wake;
-        std::shared_ptr<StartAttempt> next;
-        bool quit = false;
-    };
-
-    void hand_over(const std::shared_ptr<StartAttempt>& attempt) {
-        if (!worker_) {
-            auto worker = std::make_shared<Worker>();
-            thread_ = std::thread([worker, &output = output_] { serve(*worker, output); });
-            worker_ = std::move(worker);
-        }
-        {
-            std::lock_guard lock(worker_->mutex);
-            worker_->next = attempt;
-        }
-        worker_->wake.notify_all();
-    }
-
-    // The thread stays inside the stuck start: it ends after it, on its own.
-    void abandon_worker() {
-        {
-            std::lock_guard lock(worker_->mutex);
-            worker_->quit = true;
-        }
-        thread_.detach();
-        worker_.reset();
-    }
-
-    static void serve(Worker& worker, AudioOutput& output) {
-        for (;;) {
-            std::shared_ptr<StartAttempt> attempt;
-            {
-                std::unique_lock lock(worker.mutex);
-                worker.wake.wait(lock, [&] { return worker.quit || worker.next; });
-                if (!worker.next) return;  // quit while idle
-                attempt = std::move(worker.next);
-            }
-            run(*attempt, output);
-            std::lock_guard lock(worker.mutex);
-            if (worker.quit) return;
-        }
-    }
-
     static void run(StartAttempt& attempt, AudioOutput& output) {
         std::unique_ptr<PlayingSound> sound;
         std::string error;
@@ -136,6 +79,10 @@ private:
         } catch (...) {
             error = "unknown error";
         }
+        finish(attempt, std::move(sound), std::move(error));
+    }
+
+    static void finish(StartAttempt& attempt, std::unique_ptr<PlayingSound> sound, std::string error) {
         std::lock_guard lock(attempt.mutex);
         if (attempt.abandoned) return;  // too late: the sound goes here
         attempt.sound = std::move(sound);
@@ -145,8 +92,7 @@ private:
     }
 
     AudioOutput& output_;
-    std::shared_ptr<Worker> worker_;
-    std::thread thread_;
+    JobRunner& jobs_;
 };
 
 std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -178,9 +124,10 @@ float clamp_volume(float volume) {
     return volume > 1.0f ? 1.0f : volume;
 }
 
-void audio_loop(AudioReceiver& rx, AudioOutput& output, std::atomic<bool>& playing, EventEmitter& events,
-                MainWindow& window, MonotonicClock& clock, AudioTimings timings) {
-    Starter starter(output);
+void audio_loop(AudioReceiver& rx, AudioOutput& output, JobRunner& jobs, std::atomic<bool>& playing,
+                EventEmitter& events, MainWindow& window, MonotonicClock& clock, AudioTimings timings) {
+    const LogAreaScope area(LogArea::adhan);
+    Starter starter(output, jobs);
     std::optional<AudioCommand> pending;
     for (;;) {
         AudioCommand command = Stop{};

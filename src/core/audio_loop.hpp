@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "core/channel.hpp"
+#include "core/job_runner.hpp"
 #include "core/ports.hpp"
 
 namespace noravel {
@@ -23,13 +24,12 @@ struct AudioTimings {
     std::chrono::milliseconds start_limit = kSoundStartLimit;
 };
 
-// Serves the channel until every sender is gone. Starts run on one helper thread kept for the
-// loop's life; a start is abandoned after `start_limit` (a fresh helper takes the next one), so
-// no sound can hold the loop. When a Play's sound fails, a
-// warning is logged, its fallback is tried, and "adhan-sound-error" is emitted; when nothing
-// plays, keep-above is released. The Play's report learns the outcome. `output` must
-// outlive the loop and any start it abandoned.
-void audio_loop(AudioReceiver& rx, AudioOutput& output, std::atomic<bool>& playing, EventEmitter& events,
-                MainWindow& window, MonotonicClock& clock, AudioTimings timings = {});
+// Serves the channel until every sender is gone. Starts run as urgent jobs on `jobs`; a start
+// is abandoned after `start_limit` (another worker takes the next one), so no sound can hold
+// the loop. When a Play's sound fails, a warning is logged, its fallback is tried, and
+// "adhan-sound-error" is emitted; when nothing plays, keep-above is released. The Play's
+// report learns the outcome. `output` must outlive the loop and `jobs`' shut-down.
+void audio_loop(AudioReceiver& rx, AudioOutput& output, JobRunner& jobs, std::atomic<bool>& playing,
+                EventEmitter& events, MainWindow& window, MonotonicClock& clock, AudioTimings timings = {});
 
 }  // namespace noravel

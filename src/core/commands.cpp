@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/best_effort.hpp"
+#include "core/job_runner.hpp"
 #include "core/log.hpp"
 #include "core/recitation_commands.hpp"
 #include "core/schedule_rules.hpp"
@@ -76,7 +77,7 @@ CommandOutcome release_always_on_top(CommandContext& ctx, const StrictArgs&) {
 }
 
 CommandOutcome set_tray_tooltip(CommandContext& ctx, const StrictArgs& args) {
-    std::string text = args.required("text", decode_string);
+    std::string text = args.required("text", decode_tooltip_text);
     std::vector<TooltipStep> upcoming =
         args.optional("upcoming", decode_tooltip_steps).value_or(std::vector<TooltipStep>{});
     ignoring_failure("tray tooltip", [&] { ctx.tray.set_tooltip(TooltipPlan(std::move(text), std::move(upcoming))); });
@@ -84,8 +85,10 @@ CommandOutcome set_tray_tooltip(CommandContext& ctx, const StrictArgs& args) {
 }
 
 CommandOutcome cancel_recitation_download(CommandContext& ctx, const StrictArgs& args) {
-    if (!ctx.cancels.add(args.required("key", decode_download_key)))
-        return failed("too many cancelled downloads pending");
+    const std::string key = args.required("key", decode_download_key);
+    // A running download stops at its next file; a queued one never starts.
+    if (!ctx.cancels.add(key)) return failed("too many cancelled downloads pending");
+    if (ctx.jobs) ctx.jobs->cancel(key);
     return done();
 }
 
@@ -99,34 +102,42 @@ std::string decode_log_level(const nlohmann::json& value) {
 CommandOutcome log_message(CommandContext&, const StrictArgs& args) {
     const std::string level = args.required("level", decode_log_level);
     const std::string message = args.required("message", decode_string);
+    const LogAreaScope area(LogArea::page);
     log_warning("page " + level + ": " + std::string(utf8_prefix(message, kMaxLogMessageBytes)));
     return done();
 }
 
-const std::map<std::string, Handler, std::less<>>& command_table() {
-    static const std::map<std::string, Handler, std::less<>> table{
-        {"set_schedule", set_schedule},
-        {"next_alarm", next_alarm_command},
-        {"set_preferences", set_preferences},
-        {"play_adhan", play_adhan},
-        {"stop_adhan", stop_adhan},
-        {"is_adhan_playing", is_adhan_playing},
-        {"release_always_on_top", release_always_on_top},
-        {"set_tray_tooltip", set_tray_tooltip},
-        {"cancel_recitation_download", cancel_recitation_download},
-        {"log_message", log_message},
-        {"delete_recitation_files", delete_recitation_files_command},
-        {"recitation_paths", recitation_paths_command},
+// One command: its body and the argument keys it takes (any other key is refused).
+template <class Body>
+struct Entry {
+    Body body;
+    std::vector<std::string> keys;
+};
+
+const std::map<std::string, Entry<Handler>, std::less<>>& command_table() {
+    static const std::map<std::string, Entry<Handler>, std::less<>> table{
+        {"set_schedule", {set_schedule, {"alarms"}}},
+        {"next_alarm", {next_alarm_command, {}}},
+        {"set_preferences", {set_preferences, {"prefs"}}},
+        {"play_adhan", {play_adhan, {"sound"}}},
+        {"stop_adhan", {stop_adhan, {}}},
+        {"is_adhan_playing", {is_adhan_playing, {}}},
+        {"release_always_on_top", {release_always_on_top, {}}},
+        {"set_tray_tooltip", {set_tray_tooltip, {"text", "upcoming"}}},
+        {"cancel_recitation_download", {cancel_recitation_download, {"key"}}},
+        {"log_message", {log_message, {"level", "message"}}},
+        {"delete_recitation_files", {delete_recitation_files_command, {"reciter", "files"}}},
+        {"recitation_paths", {recitation_paths_command, {"reciter", "files"}}},
     };
     return table;
 }
 
-// Commands whose answer comes later, from a worker thread.
+// Commands whose answer comes later, from a job.
 using AsyncHandler = std::function<void(CommandContext&, const StrictArgs&, CommandReply)>;
 
-const std::map<std::string, AsyncHandler, std::less<>>& async_command_table() {
-    static const std::map<std::string, AsyncHandler, std::less<>> table{
-        {"download_recitation", start_recitation_download},
+const std::map<std::string, Entry<AsyncHandler>, std::less<>>& async_command_table() {
+    static const std::map<std::string, Entry<AsyncHandler>, std::less<>> table{
+        {"download_recitation", {start_recitation_download, {"key", "reciter", "folder", "files"}}},
     };
     return table;
 }
@@ -146,13 +157,23 @@ CommandOutcome run_guarded(std::string_view name, std::string_view args_json, Bo
 
 }  // namespace
 
+std::vector<CommandInfo> command_list() {
+    std::vector<CommandInfo> list;
+    for (const auto& [name, entry] : command_table()) list.push_back({name, false});
+    for (const auto& [name, entry] : async_command_table()) list.push_back({name, true});
+    return list;
+}
+
 std::string unknown_command_error(std::string_view name) { return "unknown command: " + echo_text(name); }
 
 std::optional<CommandOutcome> dispatch_command(CommandContext& ctx, std::string_view name, std::string_view args_json) {
     const auto& table = command_table();
     const auto handler = table.find(name);
     if (handler == table.end()) return std::nullopt;
-    return run_guarded(name, args_json, [&](const StrictArgs& args) { return handler->second(ctx, args); });
+    return run_guarded(name, args_json, [&](const StrictArgs& args) {
+        args.refuse_other_keys(handler->second.keys);
+        return handler->second.body(ctx, args);
+    });
 }
 
 bool dispatch_async_command(CommandContext& ctx, std::string_view name, std::string_view args_json,
@@ -161,7 +182,8 @@ bool dispatch_async_command(CommandContext& ctx, std::string_view name, std::str
     const auto handler = table.find(name);
     if (handler == table.end()) return false;
     CommandOutcome started = run_guarded(name, args_json, [&](const StrictArgs& args) {
-        handler->second(ctx, args, reply);
+        args.refuse_other_keys(handler->second.keys);
+        handler->second.body(ctx, args, reply);
         return done();
     });
     if (!started.ok) reply(std::move(started));

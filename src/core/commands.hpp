@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,7 @@ struct CommandTexts {
 };
 
 struct RecitationDeps;
+class JobRunner;
 
 struct CommandContext {
     AppState& state;
@@ -34,6 +36,8 @@ struct CommandContext {
     CommandTexts texts;
     // Recitation downloads and files; those commands fail while it is unset.
     RecitationDeps* recitations = nullptr;
+    // Where downloads run; they fail while it is unset.
+    JobRunner* jobs = nullptr;
 };
 
 struct CommandOutcome {
@@ -44,6 +48,13 @@ struct CommandOutcome {
 
 // Runs the named command with its JSON argument text. nullopt: no such command.
 std::optional<CommandOutcome> dispatch_command(CommandContext& ctx, std::string_view name, std::string_view args_json);
+
+// The page's commands by name; `job`: answered later, from a job on ctx.jobs.
+struct CommandInfo {
+    std::string name;
+    bool job = false;
+};
+std::vector<CommandInfo> command_list();
 
 // The error for a command name the table does not know (a long name comes back cut).
 std::string unknown_command_error(std::string_view name);

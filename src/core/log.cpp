@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 
 namespace noravel {
 
@@ -14,6 +15,7 @@ void default_sink(LogLevel level, std::string_view message) {
 }
 
 std::atomic<LogSink> current_sink{default_sink};
+thread_local LogArea thread_area = LogArea::general;
 
 void write(LogLevel level, std::string_view message) noexcept {
     // A log line must never be the failure.
@@ -24,6 +26,22 @@ void write(LogLevel level, std::string_view message) noexcept {
 }
 
 }  // namespace
+
+const char* log_domain(LogArea area) {
+    // In the order of LogArea.
+    static constexpr const char* kDomains[] = {
+        "noravel",      "noravel-adhan",         "noravel-recitation", "noravel-update", "noravel-bridge",
+        "noravel-page", "noravel-notifications", "noravel-tray",       "noravel-files",  "noravel-autostart",
+    };
+    const auto index = static_cast<std::size_t>(area);
+    return index < std::size(kDomains) ? kDomains[index] : kDomains[0];
+}
+
+LogArea current_log_area() { return thread_area; }
+
+LogAreaScope::LogAreaScope(LogArea area) : previous_(thread_area) { thread_area = area; }
+
+LogAreaScope::~LogAreaScope() { thread_area = previous_; }
 
 void set_log_sink(LogSink sink) { current_sink.store(sink ? sink : default_sink); }
 

@@ -9,6 +9,27 @@ namespace noravel {
 
 enum class LogLevel { debug, warning };
 
+// What a line is about. Each area is a GLib log domain of its own ("noravel-adhan", …;
+// `general` is "noravel"), so G_MESSAGES_DEBUG=noravel-recitation shows one area.
+enum class LogArea { general, adhan, recitation, update, bridge, page, notifications, tray, files, autostart };
+
+const char* log_domain(LogArea area);
+
+// The area of this thread's lines: `general` unless a LogAreaScope says otherwise.
+LogArea current_log_area();
+
+// Sets this thread's area while it lives (a job, a command, a service thread).
+class LogAreaScope {
+public:
+    explicit LogAreaScope(LogArea area);
+    ~LogAreaScope();
+    LogAreaScope(const LogAreaScope&) = delete;
+    LogAreaScope& operator=(const LogAreaScope&) = delete;
+
+private:
+    LogArea previous_;
+};
+
 // Receives every line; must be callable from any thread.
 using LogSink = void (*)(LogLevel level, std::string_view message);
 

@@ -1,9 +1,9 @@
 #include "core/recitation_commands.hpp"
 
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
+#include "core/best_effort.hpp"
+#include "core/job_runner.hpp"
 #include "core/recitation_store.hpp"
 
 namespace noravel {
@@ -45,20 +45,27 @@ void start_recitation_download(CommandContext& ctx, const StrictArgs& args, cons
     request.folder = args.required("folder", decode_string);
     request.files = args.required("files", decode_strings);
     RecitationDeps& deps = recitation_deps(ctx);
+    if (!ctx.jobs) throw std::runtime_error("downloads are not available");
     RecitationCancels& cancels = ctx.cancels;
-    try {
-        // Downloads with different keys run side by side, each on its own thread.
-        std::thread([&deps, &cancels, request = std::move(request), reply] {
-            const DownloadResult result = download_recitation(deps, cancels, request);
-            if (result.error) {
-                reply(CommandOutcome{false, nullptr, *result.error});
-            } else {
-                reply(CommandOutcome{true, result.complete, {}});
-            }
-        }).detach();
-    } catch (const std::system_error& e) {
-        reply(CommandOutcome{false, nullptr, std::string("cannot start the download: ") + e.what()});
-    }
+    Job job;
+    job.key = request.key;
+    job.area = LogArea::recitation;
+    // Downloads with different keys run side by side, as many as the runner has workers.
+    job.run = [&deps, &cancels, request, reply](JobContext&) {
+        const DownloadResult result = download_recitation(deps, cancels, request);
+        if (result.error) {
+            warn_failed("recitation download " + echo_text(request.key), *result.error);
+            reply(CommandOutcome{false, nullptr, *result.error});
+        } else {
+            reply(CommandOutcome{true, result.complete, {}});
+        }
+    };
+    // Cancelled before it started: answered like a download cancelled before its first file.
+    job.dropped = [reply] { reply(CommandOutcome{true, false, {}}); };
+    // The download looks for its key between files (quitting cancels it too).
+    job.on_cancel = [&cancels, key = request.key] { cancels.add(key); };
+    if (!ctx.jobs->submit(std::move(job)))
+        reply(CommandOutcome{false, nullptr, "cannot start the download: the app is closing"});
 }
 
 }  // namespace noravel

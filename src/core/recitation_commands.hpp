@@ -12,8 +12,8 @@ std::string decode_download_key(const nlohmann::json& value);
 CommandOutcome delete_recitation_files_command(CommandContext& ctx, const StrictArgs& args);
 CommandOutcome recitation_paths_command(CommandContext& ctx, const StrictArgs& args);
 
-// Decodes the arguments (throwing ArgumentError) and runs the download on a thread of its
-// own, which answers through `reply` when the download ends.
+// Decodes the arguments (throwing ArgumentError) and runs the download as a job keyed by
+// its key on ctx.jobs, which answers through `reply` when the download ends.
 void start_recitation_download(CommandContext& ctx, const StrictArgs& args, const CommandReply& reply);
 
 }  // namespace noravel

@@ -106,6 +106,7 @@ std::chrono::system_clock::time_point wall_deadline(SchedulerDeps& deps, std::in
 }  // namespace
 
 void scheduler_loop(SchedulerDeps& deps, std::stop_token stop) {
+    const LogAreaScope area(LogArea::adhan);
     while (!stop.stop_requested()) {
         std::optional<std::int64_t> wake_at;
         // A pass that fails (out of memory, say) must not end the thread: try again later.

@@ -1,5 +1,6 @@
 #include "core/strict_json.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -130,6 +131,10 @@ void require_object(const json& value, const char* what) {
 StrictArgs StrictArgs::parse(std::string_view command, std::string_view text) {
     StrictArgs args;
     args.command_ = std::string(command);
+    if (text.size() > kMaxArgumentBytes)
+        throw ArgumentError(args.command_, "",
+                            "invalid length " + std::to_string(text.size()) + ", expected at most " +
+                                std::to_string(kMaxArgumentBytes) + " bytes");
     const bool blank = text.find_first_not_of(" \t\r\n") == std::string_view::npos;
     if (blank) {
         args.root_ = json::object();
@@ -150,6 +155,16 @@ const json* StrictArgs::find(std::string_view key) const {
     if (!root_.is_object()) return nullptr;
     const auto it = root_.find(key);
     return it == root_.end() ? nullptr : &*it;
+}
+
+void StrictArgs::refuse_other_keys(const std::vector<std::string>& keys) const {
+    if (!root_.is_object()) fail("", "invalid type: " + std::string(root_.type_name()) + ", expected an object");
+    for (const auto& [key, value] : root_.items()) {
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+        std::string expected;
+        for (const auto& k : keys) expected += (expected.empty() ? "`" : ", `") + k + "`";
+        fail(key, "unknown field `" + echo_text(key) + "`, expected " + (keys.empty() ? "no arguments" : expected));
+    }
 }
 
 void StrictArgs::fail(std::string_view key, const std::string& detail) const {
@@ -205,13 +220,15 @@ std::vector<Alarm> decode_alarms(const json& value) { return decode_sequence(val
 
 std::vector<std::string> decode_strings(const json& value) { return decode_sequence(value, decode_string); }
 
+std::string decode_tooltip_text(const json& value) { return decode_short_string(value, kMaxTooltipTextBytes); }
+
 std::vector<TooltipStep> decode_tooltip_steps(const json& value) {
     if (value.is_array() && value.size() > kMaxTooltipSteps)
         throw DecodeError("invalid length " + std::to_string(value.size()) + ", expected at most " +
                           std::to_string(kMaxTooltipSteps) + " steps");
     std::vector<TooltipStep> steps = decode_sequence(value, [](const json& item) {
         require_object(item, "struct TooltipStep");
-        return TooltipStep{field(item, "at", decode_i64), field(item, "text", decode_string)};
+        return TooltipStep{field(item, "at", decode_i64), field(item, "text", decode_tooltip_text)};
     });
     for (std::size_t i = 1; i < steps.size(); ++i)
         if (steps[i].at_ms <= steps[i - 1].at_ms)

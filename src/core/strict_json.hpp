@@ -22,6 +22,9 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 
 // The most of one piece of the page's input that an error text quotes back.
 inline constexpr std::size_t kMaxEchoBytes = 200;
+// The largest argument text of one call: a week of alarms or a whole surah's file names fit
+// many times over; anything larger is refused before it is parsed.
+inline constexpr std::size_t kMaxArgumentBytes = 4u << 20;
 
 // `text` as an error may quote it: cut after at most kMaxEchoBytes (never inside a UTF-8
 // sequence) and marked with "…" when cut, so a huge bad input never comes back whole.
@@ -56,6 +59,12 @@ public:
     static StrictArgs parse(std::string_view command, std::string_view text);
 
     const std::string& command() const { return command_; }
+    // The whole argument value as parsed (an object for every well-formed call).
+    const nlohmann::json& root() const { return root_; }
+
+    // Throws ArgumentError unless the arguments are an object whose keys are all in `keys`:
+    // every operation refuses what it does not take, in the same words.
+    void refuse_other_keys(const std::vector<std::string>& keys) const;
 
     // The argument's value, or nullptr when the key is absent. Throws ArgumentError when
     // the key occurs twice or its value holds a duplicate key at any depth.
@@ -103,6 +112,8 @@ std::vector<std::string> decode_strings(const nlohmann::json& value);
 // A string of at most max_bytes bytes.
 std::string decode_short_string(const nlohmann::json& value, std::size_t max_bytes);
 Preferences decode_preferences(const nlohmann::json& value);
+// A string of at most kMaxTooltipTextBytes bytes.
+std::string decode_tooltip_text(const nlohmann::json& value);
 // A sequence of {at, text}, at most kMaxTooltipSteps, with times strictly increasing.
 std::vector<TooltipStep> decode_tooltip_steps(const nlohmann::json& value);
 

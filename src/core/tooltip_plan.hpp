@@ -18,6 +18,8 @@ struct TooltipStep {
 
 // More steps than a day of minutes is not a plan the page makes.
 inline constexpr std::size_t kMaxTooltipSteps = 2000;
+// A tooltip is a line or two; the tray keeps every text of the plan.
+inline constexpr std::size_t kMaxTooltipTextBytes = 1024;
 
 // The page sends a fresh plan hours before the last step; this long after it, the plan is out
 // of date (the machine slept through it, or the clock was set far ahead).

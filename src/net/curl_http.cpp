@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kUserAgent = "Noravel";
 constexpr long kMaxRedirects = 5;
+constexpr const char* kCancelled = "cancelled: the app is closing";
 
 void init_once() {
     static std::once_flag once;
@@ -29,6 +30,7 @@ struct Transfer {
     curl_off_t received = 0;
     bool begun = false;
     std::exception_ptr error;
+    std::stop_token stop;
 
     void begin() {
         if (begun) return;
@@ -57,9 +59,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+// libcurl calls this often while data flows and about once a second while it waits.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
+}
+
 class CurlSession final : public HttpSession {
 public:
-    explicit CurlSession(const CurlOptions& options) : easy_(curl_easy_init(), curl_easy_cleanup) {
+    explicit CurlSession(const CurlOptions& options) : easy_(curl_easy_init(), curl_easy_cleanup), stop_(options.stop) {
         if (!easy_) throw std::runtime_error("cannot create an HTTP connection");
         set(CURLOPT_ERRORBUFFER, error_text_);
         set(CURLOPT_NOSIGNAL, 1L);
@@ -77,17 +84,24 @@ public:
             set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
         }
         set(CURLOPT_WRITEFUNCTION, on_body);
+        if (stop_.stop_possible()) {
+            set(CURLOPT_NOPROGRESS, 0L);
+            set(CURLOPT_XFERINFOFUNCTION, on_progress);
+        }
     }
     void get(const std::string& url, std::uint64_t max_bytes, BodySink& sink) override {
-        Transfer transfer{easy_.get(), &sink, static_cast<curl_off_t>(max_bytes), 0, false, nullptr};
+        if (stop_.stop_requested()) throw std::runtime_error(kCancelled);
+        Transfer transfer{easy_.get(), &sink, static_cast<curl_off_t>(max_bytes), 0, false, nullptr, stop_};
         set(CURLOPT_URL, url.c_str());
         set(CURLOPT_HTTPGET, 1L);
         set(CURLOPT_WRITEDATA, &transfer);
+        set(CURLOPT_XFERINFODATA, &transfer);
         // Refuses an announced length at once; the write callback catches the rest.
         set(CURLOPT_MAXFILESIZE_LARGE, transfer.max_bytes);
         error_text_[0] = '\0';
         const CURLcode code = curl_easy_perform(easy_.get());
         if (transfer.error) std::rethrow_exception(transfer.error);
+        if (code == CURLE_ABORTED_BY_CALLBACK) throw std::runtime_error(kCancelled);
         if (code != CURLE_OK) throw std::runtime_error(error_text_[0] ? error_text_ : curl_easy_strerror(code));
         transfer.begin();
     }
@@ -101,13 +115,15 @@ private:
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy_;
     char error_text_[CURL_ERROR_SIZE] = {};
+    std::stop_token stop_;
 };
 
 }  // namespace
 
-CurlOptions options_for(const RecitationServer& server) {
+CurlOptions options_for(const RecitationServer& server, std::stop_token stop) {
     CurlOptions options;
     options.allow_plain_http = server.plain_http;
+    options.stop = std::move(stop);
     return options;
 }
 

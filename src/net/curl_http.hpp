@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "core/http.hpp"
@@ -18,10 +19,13 @@ struct CurlOptions {
     std::optional<std::string> ca_file;
     // Covers connecting, the response and reading the whole body.
     long timeout_seconds = 60;
+    // Once stop is requested (the app quitting), transfers end within about a second with
+    // "cancelled".
+    std::stop_token stop;
 };
 
 // Plain http only for a server configured with it (a local test server), never by default.
-CurlOptions options_for(const RecitationServer& server);
+CurlOptions options_for(const RecitationServer& server, std::stop_token stop = {});
 
 class CurlHttpClient final : public HttpClient {
 public:

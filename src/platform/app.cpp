@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,12 +13,12 @@
 
 #include "audio/gst_output.hpp"
 #include "core/audio_loop.hpp"
+#include "core/log.hpp"
 #include "platform/adhan_texts.hpp"
 #include "platform/app_config.hpp"
 #include "platform/app_paths.hpp"
-#include "platform/autostart.hpp"
-#include "platform/dialogs.hpp"
 #include "platform/glib_log.hpp"
+#include "platform/operations.hpp"
 #include "platform/recitation_server.hpp"
 #include "platform/updater_service.hpp"
 
@@ -26,6 +27,9 @@ namespace noravel {
 namespace {
 
 constexpr const char* kSoundNotFound = "لم يتم العثور على ملف الصوت";
+// How long quitting waits for downloads, update checks and sound starts to end; libcurl
+// notices a cancel within about a second, even on a silent server.
+constexpr std::chrono::milliseconds kJobsDeadline{2000};
 
 const GOptionEntry kOptions[] = {
     {"hidden", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, "Start with the window hidden (start at login)",
@@ -34,6 +38,8 @@ const GOptionEntry kOptions[] = {
     {"automation", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, nullptr, "Allow WebKitWebDriver to drive the window",
      nullptr},
     {"version", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, "Print the version and exit", nullptr},
+    {"log-file", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_FILENAME, nullptr,
+     "Also append the log to FILE (to attach to a bug report)", "FILE"},
     // Started by the previous instance as it ends after an update: waits for it to let go of
     // the application's name instead of handing this launch to it.
     {"relaunched", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, nullptr, "Wait for the previous instance to end",
@@ -92,11 +98,18 @@ std::vector<std::string> known_arguments(const std::vector<std::string>& args) {
     for (auto it = args.begin() + 1; it != args.end(); ++it) {
         const std::string_view arg = *it;
         const bool help = std::find(kHelpFlags.begin(), kHelpFlags.end(), arg) != kHelpFlags.end();
-        const bool ours = arg.size() > 2 && arg.substr(0, 2) == "--" &&
-                          std::any_of(std::begin(kOptions), std::end(kOptions), [&](const GOptionEntry& option) {
-                              return option.long_name != nullptr && arg.substr(2) == option.long_name;
-                          });
+        // An option with a value comes as "--name=value" or as "--name" then the value.
+        const std::string_view name = arg.substr(0, arg.find('='));
+        const GOptionEntry* ours = nullptr;
+        if (name.size() > 2 && name.substr(0, 2) == "--") {
+            for (const GOptionEntry& option : kOptions) {
+                if (option.long_name != nullptr && name.substr(2) == option.long_name) ours = &option;
+            }
+        }
+        const bool takes_value = ours && ours->arg != G_OPTION_ARG_NONE;
+        if (ours && !takes_value && name.size() != arg.size()) ours = nullptr;  // "--hidden=1"
         if (help || ours) known.push_back(*it);
+        if (takes_value && name.size() == arg.size() && it + 1 != args.end()) known.push_back(*++it);
     }
     return known;
 }
@@ -105,6 +118,7 @@ Host::Host()
     : app_(new_application()),
       bridge_([this](std::string_view name, std::string_view args) { return run_command(name, args); }),
       resources_(resource_dir()) {
+    bridge_.set_shell_services(&services_);
     bridge_.set_async_commands(
         [this](std::string_view name, std::string_view args, std::function<void(CommandAnswer)> reply) {
             return run_async_command(name, args, std::move(reply));
@@ -155,6 +169,13 @@ gint Host::on_handle_local_options(GApplication* app, GVariantDict* options, gpo
     if (g_variant_dict_contains(options, "version")) {
         std::printf("%s %s\n", kProductName, kVersion);
         return 0;
+    }
+    if (g_autofree gchar* path = nullptr; g_variant_dict_lookup(options, "log-file", "^ay", &path)) {
+        std::string error;
+        if (!open_log_file(path, error)) {
+            print_error("error while running Noravel: cannot open the log file " + error);
+            return 1;
+        }
     }
     // Registering as the first instance runs GTK's start-up, which aborts without a display;
     // check first so the failure gets our message. A later launch needs no display.
@@ -222,39 +243,40 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
         return std::string("error while running Noravel: ") + e.what();
     }
 
-    recitation_http_ = std::make_unique<CurlHttpClient>(options_for(recitation_server()));
+    recitation_http_ = std::make_unique<CurlHttpClient>(options_for(recitation_server(), jobs_.stopping()));
     recitation_deps_ = std::make_unique<RecitationDeps>(
         RecitationDeps{recitations_dir(), recitation_server(), *recitation_http_, bridge_});
     commands_ =
         std::make_unique<CommandContext>(CommandContext{*state_, cancels_, wall_clock_, *window_, *tray_, resources_,
-                                                        CommandTexts{kSoundNotFound}, recitation_deps_.get()});
+                                                        CommandTexts{kSoundNotFound}, recitation_deps_.get(), &jobs_});
     // A clicked reminder with a link shows the window and hands the page its link.
-    notifier_ = std::make_unique<DesktopNotifier>([this](const std::string& url) {
+    notifier_ = std::make_unique<DesktopNotifier>(jobs_, [this](const std::string& url) {
         window_->present();
         bridge_.emit("open-url", url);
     });
     scheduler_deps_ = std::make_unique<SchedulerDeps>(
         SchedulerDeps{*state_, wall_clock_, *notifier_, bridge_, *window_, resources_, sound_failure_sentence, {}, {}});
     audio_events_ = std::make_unique<AudioEvents>(bridge_, *tray_);
-    register_notification_services(*notifier_);
-    register_autostart_services();
-    register_dialog_services(window_->gtk_window());
-    update_http_ = std::make_unique<CurlHttpClient>();
+    CurlOptions update_options;
+    update_options.stop = jobs_.stopping();
+    update_http_ = std::make_unique<CurlHttpClient>(std::move(update_options));
     updater_ = std::make_shared<Updater>(compiled_updater_config(), *update_http_, bridge_, current_executable);
-    register_updater_services(updater_, [this](std::filesystem::path program) {
-        // Started from main() once this host has released the application's name.
-        relaunch_target_ = std::move(program);
-        window_->hide();
-        g_application_quit(G_APPLICATION(app_.get()));
-    });
-    register_recitation_services(recitation_server());
+    register_shell_services(services_, ServiceParts{*notifier_, window_->gtk_window(), jobs_, updater_,
+                                                    [this](std::filesystem::path program) {
+                                                        // Started from main() once this host has
+                                                        // released the application's name.
+                                                        relaunch_target_ = std::move(program);
+                                                        window_->hide();
+                                                        g_application_quit(G_APPLICATION(app_.get()));
+                                                    },
+                                                    recitation_server()});
 
     try {
         audio_thread_ = std::jthread([this, rx = std::move(audio_rx), playing = state_->adhan_playing]() mutable {
             name_thread("adhan-audio");
             // Initialising GStreamer takes a while; doing it here keeps it off the page's start.
             GstAudioOutput output;
-            audio_loop(rx, output, *playing, *audio_events_, *window_, monotonic_clock_);
+            audio_loop(rx, output, jobs_, *playing, *audio_events_, *window_, monotonic_clock_);
         });
     } catch (const std::system_error& e) {
         return std::string("spawn audio thread: ") + e.what();
@@ -273,6 +295,15 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
 }
 
 void Host::shut_down() {
+    // First, while everything the jobs use is still there.
+    if (!jobs_.shut_down(kJobsDeadline)) {
+        log_warning(std::to_string(jobs_.pending()) + " jobs still running " + std::to_string(kJobsDeadline.count()) +
+                    " ms after quitting; ending without them");
+        // They still use this host: nothing may be destroyed under them, so the process ends here.
+        if (relaunch_target_) spawn_detached(*relaunch_target_, "--relaunched");
+        std::fflush(nullptr);
+        _exit(exit_status_);
+    }
     if (scheduler_thread_.joinable()) {
         scheduler_thread_.request_stop();
         scheduler_thread_.join();

@@ -16,6 +16,7 @@
 #include "core/app_state.hpp"
 #include "core/clocks.hpp"
 #include "core/commands.hpp"
+#include "core/job_runner.hpp"
 #include "core/recitation_store.hpp"
 #include "core/scheduler.hpp"
 #include "core/updater.hpp"
@@ -52,7 +53,8 @@ private:
 
     // The first launch: everything is built here, in dependency order.
     std::optional<std::string> start(bool hidden, bool automation);
-    // Stops the scheduler, closes the audio channel, joins both threads, releases keep-above.
+    // Ends the jobs (or, past their deadline, the process), stops the scheduler, closes the
+    // audio channel, joins both threads, releases keep-above.
     void shut_down();
     CommandAnswer run_command(std::string_view name, std::string_view args);
     // Commands answered from a worker thread (download_recitation); false when not one of them.
@@ -61,8 +63,12 @@ private:
     GObjectPtr<GtkApplication> app_;
     SystemWallClock wall_clock_;
     SteadyMonotonicClock monotonic_clock_;
+    // What the page's plugin calls reach; filled by start(), gone with the host.
+    ShellServices services_;
     PageBridge bridge_;
     RecitationCancels cancels_;
+    // Every blocking job of the host; shut down before anything the jobs use goes.
+    JobRunner jobs_;
     std::optional<std::filesystem::path> resources_;
     bool started_ = false;
     int exit_status_ = 0;

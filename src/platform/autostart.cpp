@@ -140,22 +140,22 @@ std::filesystem::path entry_or_throw() {
 
 }  // namespace
 
-void register_autostart_services() {
-    register_shell_service("autostart:is_enabled", [](const nlohmann::json&, ShellReply reply) {
+void register_autostart_services(ShellServices& services) {
+    services.add("autostart:is_enabled", ServiceKind::immediate, {}, [](const nlohmann::json&, ShellReply reply) {
         reply.resolve(autostart_is_enabled(entry_or_throw()));
     });
     // Tells "no entry" (a first start) from an entry the desktop disabled.
-    register_shell_service("autostart:has_entry", [](const nlohmann::json&, ShellReply reply) {
+    services.add("autostart:has_entry", ServiceKind::immediate, {}, [](const nlohmann::json&, ShellReply reply) {
         std::error_code ec;
         reply.resolve(std::filesystem::exists(entry_or_throw(), ec));
     });
-    register_shell_service("autostart:enable", [](const nlohmann::json&, ShellReply reply) {
+    services.add("autostart:enable", ServiceKind::immediate, {}, [](const nlohmann::json&, ShellReply reply) {
         auto exe = current_executable();
         if (!exe) throw std::runtime_error("cannot find this executable");
         autostart_enable(entry_or_throw(), *exe);
         reply.resolve(nullptr);
     });
-    register_shell_service("autostart:disable", [](const nlohmann::json&, ShellReply reply) {
+    services.add("autostart:disable", ServiceKind::immediate, {}, [](const nlohmann::json&, ShellReply reply) {
         autostart_disable(entry_or_throw());
         reply.resolve(nullptr);
     });

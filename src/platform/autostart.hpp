@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shell_services.hpp"
+
 namespace noravel {
 
 // $XDG_CONFIG_HOME/autostart/com.kelvadro.noravel.desktop, with the XDG default
@@ -32,6 +34,6 @@ void autostart_disable(const std::filesystem::path& entry);
 
 // The page's "autostart:*" services, for this executable and the current user. The host
 // itself never switches start at login on or off.
-void register_autostart_services();
+void register_autostart_services(ShellServices& services);
 
 }  // namespace noravel

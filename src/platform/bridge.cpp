@@ -7,6 +7,7 @@
 
 #include "core/best_effort.hpp"
 #include "core/log.hpp"
+#include "core/strict_json.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/page_server.hpp"
 #include "platform/shell_services.hpp"
@@ -137,6 +138,7 @@ void PageBridge::set_script_runner(std::function<void(const std::string& script)
 }
 
 void PageBridge::handle_message(std::string_view message, std::function<void(std::string envelope)> answer) {
+    const LogAreaScope area(LogArea::bridge);
     // Only our own page may reach the host, whatever else the view might show.
     if (!from_own_page(view_)) {
         log_warning("bridge: a message from a page other than ours was refused");
@@ -186,15 +188,12 @@ void PageBridge::handle_message(std::string_view message, std::function<void(std
         answer(reply_envelope(result.ok, result.text));
         return;
     }
-    nlohmann::json parsed;
-    try {
-        parsed = nlohmann::json::parse(args);
-    } catch (const std::exception& e) {
-        warn_failed("bridge: reading the arguments of " + name.substr(0, 64), e.what());
-        answer(reply_envelope(false, "invalid request"));
+    ShellReply reply(std::make_shared<EnvelopeSink>(std::move(answer)));
+    if (!services_) {
+        reply.reject("unknown shell service: " + echo_text(name));
         return;
     }
-    call_shell_service(name, parsed, ShellReply(std::make_shared<EnvelopeSink>(std::move(answer))));
+    services_->call(name, std::string_view(args), std::move(reply));
 }
 
 void PageBridge::emit(const std::string& name, const nlohmann::ordered_json& payload) {

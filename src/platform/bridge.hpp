@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/ports.hpp"
+#include "platform/shell_services.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
@@ -52,6 +53,9 @@ public:
     void attach(WebKitWebView* view);
     // Commands tried before the synchronous ones (main thread, before the page loads).
     void set_async_commands(AsyncCommandRunner runner);
+    // The shell services the page's plugin calls reach (main thread, before the page loads);
+    // they must outlive the bridge's use of them.
+    void set_shell_services(const ShellServices* services) { services_ = services; }
     // Where event scripts go instead of the view (main thread; for tests of the delivery order).
     void set_script_runner(std::function<void(const std::string& script)> runner);
 
@@ -71,6 +75,7 @@ private:
 
     CommandRunner commands_;
     AsyncCommandRunner async_commands_;
+    const ShellServices* services_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::function<void(const std::string&)> runner_;
     std::mutex mutex_;

@@ -145,15 +145,19 @@ GtkWidget* show_ask_dialog(GtkWindow* parent, const AskRequest& request, DialogA
     return dialog;
 }
 
-void register_dialog_services(GtkWindow* parent) {
-    register_shell_service("dialog:open", [parent](const nlohmann::json& args, ShellReply reply) {
-        OpenFileRequest request = parse_open_request(args);
-        show_open_dialog(parent, request, [reply](nlohmann::json answer) { reply.resolve(std::move(answer)); });
-    });
-    register_shell_service("dialog:ask", [parent](const nlohmann::json& args, ShellReply reply) {
-        AskRequest request = parse_ask_request(args);
-        show_ask_dialog(parent, request, [reply](nlohmann::json answer) { reply.resolve(std::move(answer)); });
-    });
+void register_dialog_services(ShellServices& services, GtkWindow* parent) {
+    services.add("dialog:open", ServiceKind::async, {"filterName", "extensions"},
+                 [parent](const nlohmann::json& args, ShellReply reply) {
+                     OpenFileRequest request = parse_open_request(args);
+                     show_open_dialog(parent, request,
+                                      [reply](nlohmann::json answer) { reply.resolve(std::move(answer)); });
+                 });
+    services.add("dialog:ask", ServiceKind::async, {"message", "title", "kind", "okLabel", "cancelLabel"},
+                 [parent](const nlohmann::json& args, ShellReply reply) {
+                     AskRequest request = parse_ask_request(args);
+                     show_ask_dialog(parent, request,
+                                     [reply](nlohmann::json answer) { reply.resolve(std::move(answer)); });
+                 });
 }
 
 }  // namespace noravel

@@ -9,6 +9,8 @@
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/shell_services.hpp"
+
 namespace noravel {
 
 struct OpenFileRequest {
@@ -45,6 +47,6 @@ GtkWidget* show_ask_dialog(GtkWindow* parent, const AskRequest& request, DialogA
 
 // The page's "dialog:open" and "dialog:ask" services, modal to `parent` (the window "main",
 // which outlives them).
-void register_dialog_services(GtkWindow* parent);
+void register_dialog_services(ShellServices& services, GtkWindow* parent);
 
 }  // namespace noravel

@@ -2,15 +2,15 @@
 #include "platform/user_data.hpp"
 
 #include <libnotify/notify.h>
-#include <pthread.h>
 
 #include <deque>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "core/log.hpp"
+#include "core/strict_json.hpp"
+#include "platform/gobject_ptr.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/shell_services.hpp"
 
@@ -23,8 +23,21 @@ struct DesktopNotifier::Queue {
     std::mutex mutex;
     std::deque<Item> items;
     bool stopping = false;
-    GMainContext* context = nullptr;  // the worker's; set before the worker starts
+    GMainContext* context = g_main_context_new();  // the worker's
     ClickHandler on_click;
+
+    Queue() = default;
+    Queue(const Queue&) = delete;
+    Queue& operator=(const Queue&) = delete;
+    ~Queue() { g_main_context_unref(context); }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        g_main_context_wakeup(context);
+    }
 };
 
 namespace {
@@ -40,29 +53,27 @@ void on_default_action(NotifyNotification* n, char*, gpointer data) {
 }
 
 void show_one(DesktopNotifier::Queue& q, const DesktopNotifier::Queue::Item& item) {
-    NotifyNotification* n = notify_notification_new(item.title.c_str(), item.body.c_str(), "com.kelvadro.noravel");
-    notify_notification_set_app_name(n, "Noravel");
-    notify_notification_set_hint(n, "desktop-entry", g_variant_new_string("com.kelvadro.noravel"));
+    GObjectPtr<NotifyNotification> n(
+        notify_notification_new(item.title.c_str(), item.body.c_str(), "com.kelvadro.noravel"));
+    notify_notification_set_app_name(n.get(), "Noravel");
+    notify_notification_set_hint(n.get(), "desktop-entry", g_variant_new_string("com.kelvadro.noravel"));
     if (!item.url.empty()) {
-        g_object_set_data(G_OBJECT(n), "noravel-queue", &q);
-        notify_notification_add_action(n, kDefaultAction, "فتح", on_default_action,
+        g_object_set_data(G_OBJECT(n.get()), "noravel-queue", &q);
+        notify_notification_add_action(n.get(), kDefaultAction, "فتح", on_default_action,
                                        to_user_data(std::make_unique<std::string>(item.url)),
                                        delete_user_data<std::string>);
     }
-    GError* error = nullptr;
-    if (!notify_notification_show(n, &error)) {
-        log_warning(std::string("notification failed: ") + (error ? error->message : "unknown error"));
-        g_clear_error(&error);
-        g_object_unref(n);
+    g_autoptr(GError) error = nullptr;
+    if (!notify_notification_show(n.get(), &error)) {
+        log_warning("notification " + echo_text(item.title) + " failed: " + (error ? error->message : "unknown error"));
         return;
     }
-    if (item.url.empty()) {
-        g_object_unref(n);
-        return;
-    }
-    // A clickable notification lives until the server closes it: its action is wired to it.
-    g_signal_connect(n, "closed", G_CALLBACK(+[](NotifyNotification* closed, gpointer) { g_object_unref(closed); }),
-                     nullptr);
+    if (item.url.empty()) return;
+    // A clickable notification lives until the server closes it: its action is wired to it, and
+    // the "closed" handler takes over this reference.
+    g_signal_connect(n.get(), "closed",
+                     G_CALLBACK(+[](NotifyNotification* closed, gpointer) { g_object_unref(closed); }), nullptr);
+    (void)n.release();
 }
 
 // Runs on the worker's main loop: shows everything queued so far.
@@ -87,7 +98,6 @@ gboolean drain(gpointer data) {
 }
 
 void worker(const std::shared_ptr<DesktopNotifier::Queue>& q) {
-    pthread_setname_np(pthread_self(), "notifications");
     // libnotify's proxy delivers its signals (closed, action invoked) to the context current
     // when it is created; keep them on this thread's loop, away from the GTK main loop.
     g_main_context_push_thread_default(q->context);
@@ -103,20 +113,20 @@ void worker(const std::shared_ptr<DesktopNotifier::Queue>& q) {
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(ClickHandler on_click) : queue_(std::make_shared<Queue>()) {
-    queue_->context = g_main_context_new();  // kept for the life of the process, like the worker
+DesktopNotifier::DesktopNotifier(JobRunner& jobs, ClickHandler on_click) : queue_(std::make_shared<Queue>()) {
     queue_->on_click = std::move(on_click);
-    // Detached: the worker may sit in a call to a silent server when we go away.
-    std::thread(worker, queue_).detach();
+    // The worker lives as long as the runner lets it: quitting cancels it, and the runner's
+    // deadline covers a call to a silent server.
+    Job job;
+    job.key = "notifications";
+    job.area = LogArea::notifications;
+    job.priority = JobPriority::urgent;
+    job.run = [q = queue_](JobContext&) { worker(q); };
+    job.on_cancel = [q = queue_] { q->stop(); };
+    if (!jobs.submit(std::move(job))) log_warning("notifications unavailable: the app is closing");
 }
 
-DesktopNotifier::~DesktopNotifier() {
-    {
-        std::lock_guard lock(queue_->mutex);
-        queue_->stopping = true;
-    }
-    g_main_context_wakeup(queue_->context);
-}
+DesktopNotifier::~DesktopNotifier() { queue_->stop(); }
 
 void DesktopNotifier::notify(const std::string& title, const std::string& body, const std::string& url) {
     {
@@ -131,23 +141,25 @@ void DesktopNotifier::notify(const std::string& title, const std::string& body, 
     g_main_context_invoke_full(queue_->context, G_PRIORITY_DEFAULT, drain, queue_.get(), nullptr);
 }
 
-void register_notification_services(Notifier& notifier) {
-    register_shell_service("notification:is_permission_granted",
-                           [](const nlohmann::json&, ShellReply reply) { reply.resolve(true); });
-    register_shell_service("notification:request_permission",
-                           [](const nlohmann::json&, ShellReply reply) { reply.resolve("granted"); });
-    register_shell_service("notification:notify", [&notifier](const nlohmann::json& args, ShellReply reply) {
-        auto text = [&](const char* key) -> std::string {
-            if (!args.is_object() || !args.contains(key) || args[key].is_null()) return {};
-            if (!args[key].is_string()) throw std::invalid_argument(std::string("`") + key + "` is not a string");
-            return args[key].get<std::string>();
-        };
-        std::string title = text("title");
-        std::string body = text("body");
-        if (title.empty() && body.empty()) throw std::invalid_argument("missing `title`");
-        notifier.notify(title, body, "");
-        reply.resolve(nullptr);
-    });
+void register_notification_services(ShellServices& services, Notifier& notifier) {
+    services.add("notification:is_permission_granted", ServiceKind::immediate, {},
+                 [](const nlohmann::json&, ShellReply reply) { reply.resolve(true); });
+    services.add("notification:request_permission", ServiceKind::immediate, {},
+                 [](const nlohmann::json&, ShellReply reply) { reply.resolve("granted"); });
+    services.add("notification:notify", ServiceKind::immediate, {"title", "body"},
+                 [&notifier](const nlohmann::json& args, ShellReply reply) {
+                     auto text = [&](const char* key) -> std::string {
+                         if (!args.is_object() || !args.contains(key) || args[key].is_null()) return {};
+                         if (!args[key].is_string())
+                             throw std::invalid_argument(std::string("`") + key + "` is not a string");
+                         return args[key].get<std::string>();
+                     };
+                     std::string title = text("title");
+                     std::string body = text("body");
+                     if (title.empty() && body.empty()) throw std::invalid_argument("missing `title`");
+                     notifier.notify(title, body, "");
+                     reply.resolve(nullptr);
+                 });
 }
 
 }  // namespace noravel

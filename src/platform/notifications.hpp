@@ -6,20 +6,23 @@
 #include <memory>
 #include <string>
 
+#include "core/job_runner.hpp"
 #include "core/ports.hpp"
+#include "platform/shell_services.hpp"
 
 namespace noravel {
 
-// Sends each notification from a worker thread of its own: showing one is a synchronous
-// D-Bus call, and a server that never answers must not hold up the caller. The worker runs
-// its own main loop so that a click on a notification is heard at any time.
+// Sends each notification from a long-lived job on the host's runner: showing one is a
+// synchronous D-Bus call, and a server that never answers must not hold up the caller. The
+// job runs its own main loop so that a click on a notification is heard at any time.
 // Callable from any thread; failures are logged and dropped.
 class DesktopNotifier final : public Notifier {
 public:
     // Runs on the main thread with the url of a clicked notification.
     using ClickHandler = std::function<void(const std::string& url)>;
 
-    explicit DesktopNotifier(ClickHandler on_click = {});
+    // `jobs` runs the worker until it shuts down or this notifier goes.
+    explicit DesktopNotifier(JobRunner& jobs, ClickHandler on_click = {});
     ~DesktopNotifier() override;
     DesktopNotifier(const DesktopNotifier&) = delete;
     DesktopNotifier& operator=(const DesktopNotifier&) = delete;
@@ -33,11 +36,11 @@ public:
     struct Queue;
 
 private:
-    std::shared_ptr<Queue> queue_;  // shared with the worker, which may outlive us
+    std::shared_ptr<Queue> queue_;  // shared with the worker job, which may outlive us
 };
 
 // The page's "notification:*" services. Nothing on this desktop asks for permission,
 // so the page always finds it granted. `notifier` must outlive the services.
-void register_notification_services(Notifier& notifier);
+void register_notification_services(ShellServices& services, Notifier& notifier);
 
 }  // namespace noravel

@@ -8,6 +8,9 @@
 #include <memory>
 #include <utility>
 
+#include "core/log.hpp"
+#include "core/strict_json.hpp"
+#include "platform/gobject_ptr.hpp"
 #include "platform/local_files.hpp"
 #include "platform/recitation_server.hpp"
 #include "platform/user_data.hpp"
@@ -88,11 +91,16 @@ struct LocalFileRequest {
     bool answered = false;
 };
 
+void warn_files(const std::string& line) {
+    const LogAreaScope area(LogArea::files);
+    log_warning(line);
+}
+
 void answer_local_file(LocalFileRequest& job, OpenedLocalFile& opened) {
     job.answered = true;
     if (!opened.ok()) {
         if (opened.code() != G_IO_ERROR_PERMISSION_DENIED && opened.code() != G_IO_ERROR_NOT_FOUND)
-            g_warning("local file refused: %s", opened.error().c_str());
+            warn_files("local file refused: " + opened.error());
         finish_error(job.request, opened.code(), opened.error().c_str());
         return;
     }
@@ -111,10 +119,9 @@ void free_local_file_request(LocalFileRequest* job) {
 
 void open_local_file_in_thread(GTask* task, gpointer, gpointer data, GCancellable*) {
     const auto* job = static_cast<const LocalFileRequest*>(data);
-    auto* opened = new OpenedLocalFile(open_local_file(job->root, job->url_path));
-    g_task_return_pointer(task, opened, [](gpointer p) {
-        const std::unique_ptr<OpenedLocalFile> owned(static_cast<OpenedLocalFile*>(p));
-    });
+    g_task_return_pointer(task,
+                          to_user_data(std::make_unique<OpenedLocalFile>(open_local_file(job->root, job->url_path))),
+                          delete_user_data<OpenedLocalFile>);
 }
 
 void local_file_opened(GObject*, GAsyncResult* result, gpointer) {
@@ -130,7 +137,8 @@ gboolean local_file_deadline(gpointer data) {
     job->deadline = 0;
     if (!job->answered) {
         job->answered = true;
-        g_warning("local file did not open within %u s", kLocalFileOpenTimeoutSeconds);
+        warn_files(echo_text(job->url_path) + ": local file did not open within " +
+                   std::to_string(kLocalFileOpenTimeoutSeconds) + " s");
         finish_error(job->request, G_IO_ERROR_TIMED_OUT, "the file did not open in time");
     }
     return G_SOURCE_REMOVE;
@@ -146,13 +154,14 @@ void serve_local_file(WebKitURISchemeRequest* request, gpointer data) {
         finish_error(request, G_IO_ERROR_PERMISSION_DENIED, "forbidden");
         return;
     }
-    auto* job = new LocalFileRequest{request, **root, std::string(*url_path), percent_decode(*url_path).value_or("")};
+    auto owned = std::make_unique<LocalFileRequest>(
+        LocalFileRequest{request, **root, std::string(*url_path), percent_decode(*url_path).value_or("")});
     g_object_ref(request);
-    job->deadline = g_timeout_add_seconds(kLocalFileOpenTimeoutSeconds, local_file_deadline, job);
-    GTask* task = g_task_new(nullptr, nullptr, local_file_opened, nullptr);
-    g_task_set_task_data(task, job, [](gpointer p) { free_local_file_request(static_cast<LocalFileRequest*>(p)); });
-    g_task_run_in_thread(task, open_local_file_in_thread);
-    g_object_unref(task);
+    owned->deadline = g_timeout_add_seconds(kLocalFileOpenTimeoutSeconds, local_file_deadline, owned.get());
+    GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, local_file_opened, nullptr));
+    g_task_set_task_data(task.get(), to_user_data(std::move(owned)),
+                         [](gpointer p) { free_local_file_request(static_cast<LocalFileRequest*>(p)); });
+    g_task_run_in_thread(task.get(), open_local_file_in_thread);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/log.hpp"
 #include "platform/shell_services.hpp"
 
 namespace noravel {
@@ -13,17 +14,17 @@ const RecitationServer& recitation_server() {
         const char* value = std::getenv(kRecitationServerVariable);
         if (value && *value) {
             if (auto parsed = parse_recitation_server(value)) return *parsed;
-            g_warning("%s is not an http(s) origin, using %s", kRecitationServerVariable, kDefaultRecitationServer);
+            g_log(log_domain(LogArea::recitation), G_LOG_LEVEL_WARNING, "%s is not an http(s) origin, using %s",
+                  kRecitationServerVariable, kDefaultRecitationServer);
         }
         return *parse_recitation_server(kDefaultRecitationServer);
     }();
     return server;
 }
 
-void register_recitation_services(const RecitationServer& server) {
-    register_shell_service("recitation:server", [origin = server.origin](const nlohmann::json&, ShellReply reply) {
-        reply.resolve(origin);
-    });
+void register_recitation_services(ShellServices& services, const RecitationServer& server) {
+    services.add("recitation:server", ServiceKind::immediate, {},
+                 [origin = server.origin](const nlohmann::json&, ShellReply reply) { reply.resolve(origin); });
 }
 
 }  // namespace noravel

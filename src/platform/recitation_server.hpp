@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/recitation_store.hpp"
+#include "platform/shell_services.hpp"
 
 namespace noravel {
 
@@ -13,6 +14,6 @@ const RecitationServer& recitation_server();
 
 // "recitation:server" answers `server`'s origin, so the page streams from where the host
 // downloads.
-void register_recitation_services(const RecitationServer& server);
+void register_recitation_services(ShellServices& services, const RecitationServer& server);
 
 }  // namespace noravel

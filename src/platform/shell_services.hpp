@@ -1,12 +1,16 @@
 // Shell services: named operations the page reaches through window.__NORAVEL__.plugin(name, args),
 // a namespace apart from the application commands (notifications, start at login, dialogs).
-// Service modules register their handlers once at start-up; the bridge looks them up by exact name.
+// The host owns one ShellServices; service modules add their entries to it at start-up and the
+// bridge looks them up by exact name. Entries go with the host.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,13 +38,43 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// Receives the call's arguments, an object whose keys are all among the entry's keys.
 using ShellService = std::function<void(const nlohmann::json& args, ShellReply reply)>;
 
-// Registers (or replaces) the handler for `name`, e.g. "notification:notify". Thread-safe.
-void register_shell_service(std::string name, ShellService service);
+// How a service answers: at once, later from the main loop (a dialog), or from a job.
+enum class ServiceKind { immediate, async, job };
 
-// Runs the service `name` with `args`; answers "unknown shell service: <name>" when none is
-// registered, and turns an exception escaping the handler into a rejection with its text.
-void call_shell_service(std::string_view name, const nlohmann::json& args, ShellReply reply);
+struct ShellServiceInfo {
+    std::string name;
+    ServiceKind kind;
+};
+
+class ShellServices {
+public:
+    // Adds (or replaces) the entry `name`, e.g. "notification:notify", taking the argument
+    // keys `keys`. Thread-safe.
+    void add(std::string name, ServiceKind kind, std::vector<std::string> keys, ShellService service);
+
+    // Runs the service `name` with the argument text `args_json`. Answers "unknown shell
+    // service: <name>" when there is none; arguments that are not an object, hold a key the
+    // entry does not take, a duplicate key or more than kMaxArgumentBytes are refused with
+    // the commands' argument error; an exception escaping the handler becomes a rejection
+    // with its text.
+    void call(std::string_view name, std::string_view args_json, ShellReply reply) const;
+    void call(std::string_view name, const nlohmann::json& args, ShellReply reply) const {
+        call(name, std::string_view(args.is_null() ? std::string() : args.dump()), std::move(reply));
+    }
+
+    std::vector<ShellServiceInfo> list() const;
+
+private:
+    struct Entry {
+        ServiceKind kind;
+        std::vector<std::string> keys;
+        ShellService service;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::string, Entry, std::less<>> entries_;
+};
 
 }  // namespace noravel

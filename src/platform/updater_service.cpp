@@ -2,9 +2,6 @@
 
 #include <spawn.h>
 
-#include <system_error>
-#include <thread>
-
 #include "core/best_effort.hpp"
 #include "platform/app_config.hpp"
 #include "platform/shell_services.hpp"
@@ -15,20 +12,21 @@ namespace noravel {
 
 namespace {
 
-// Runs `work` on a thread of its own and answers with its result or its error text.
-void answer_from_worker(ShellReply reply, std::function<nlohmann::json()> work) {
-    try {
-        std::thread([reply, work = std::move(work)] {
-            try {
-                reply.resolve(work());
-            } catch (const std::exception& e) {
-                warn_failed("update", e.what());
-                reply.reject(e.what());
-            }
-        }).detach();
-    } catch (const std::system_error& e) {
-        reply.reject(std::string("cannot start the update: ") + e.what());
-    }
+// Runs `work` as a job keyed by the service's name and answers with its result or its error text.
+void answer_from_job(JobRunner& jobs, const char* name, ShellReply reply, std::function<nlohmann::json()> work) {
+    Job job;
+    job.key = name;
+    job.area = LogArea::update;
+    job.run = [name, reply, work = std::move(work)](JobContext&) {
+        try {
+            reply.resolve(work());
+        } catch (const std::exception& e) {
+            warn_failed(name, e.what());
+            reply.reject(e.what());
+        }
+    };
+    job.dropped = [reply] { reply.reject("cancelled: the app is closing"); };
+    if (!jobs.submit(std::move(job))) reply.reject("cannot start the update: the app is closing");
 }
 
 }  // namespace
@@ -43,35 +41,38 @@ UpdaterConfig compiled_updater_config() {
     return config;
 }
 
-void register_updater_services(const std::shared_ptr<Updater>& updater,
+void register_updater_services(ShellServices& services, JobRunner& jobs, const std::shared_ptr<Updater>& updater,
                                const std::function<void(std::filesystem::path program)>& relaunch) {
-    register_shell_service("updater:check", [updater](const nlohmann::json&, ShellReply reply) {
-        answer_from_worker(std::move(reply), [updater]() -> nlohmann::json {
+    services.add("updater:check", ServiceKind::job, {}, [&jobs, updater](const nlohmann::json&, ShellReply reply) {
+        answer_from_job(jobs, "updater:check", std::move(reply), [updater]() -> nlohmann::json {
             const auto offer = updater->check();
             if (!offer) return nullptr;
             return {{"version", offer->version}, {"notes", offer->notes}, {"date", offer->date}};
         });
     });
-    register_shell_service("updater:download_and_install", [updater](const nlohmann::json& args, ShellReply reply) {
-        const auto version = args.is_object() ? args.find("version") : args.end();
-        if (!args.is_object() || version == args.end() || !version->is_string()) {
-            reply.reject("invalid args: `version` must be a string");
-            return;
-        }
-        answer_from_worker(std::move(reply), [updater, version = version->get<std::string>()]() -> nlohmann::json {
-            updater->download_and_install(version);
-            return nullptr;
-        });
-    });
-    register_shell_service("process:relaunch", [updater, relaunch](const nlohmann::json&, ShellReply reply) {
-        const auto program = updater->installed_executable();
-        if (!program) {
-            reply.reject("cannot find the program to start");
-            return;
-        }
-        reply.resolve(nullptr);
-        relaunch(*program);
-    });
+    services.add("updater:download_and_install", ServiceKind::job, {"version"},
+                 [&jobs, updater](const nlohmann::json& args, ShellReply reply) {
+                     const auto version = args.is_object() ? args.find("version") : args.end();
+                     if (!args.is_object() || version == args.end() || !version->is_string()) {
+                         reply.reject("invalid args: `version` must be a string");
+                         return;
+                     }
+                     answer_from_job(jobs, "updater:download_and_install", std::move(reply),
+                                     [updater, version = version->get<std::string>()]() -> nlohmann::json {
+                                         updater->download_and_install(version);
+                                         return nullptr;
+                                     });
+                 });
+    services.add("process:relaunch", ServiceKind::immediate, {},
+                 [updater, relaunch](const nlohmann::json&, ShellReply reply) {
+                     const auto program = updater->installed_executable();
+                     if (!program) {
+                         reply.reject("cannot find the program to start");
+                         return;
+                     }
+                     reply.resolve(nullptr);
+                     relaunch(*program);
+                 });
 }
 
 bool spawn_detached(const std::filesystem::path& program, const char* argument) {

@@ -30,7 +30,7 @@ protected:
         auto [tx, rx] = make_audio_channel();
         sender = std::move(tx);
         receiver.emplace(std::move(rx));
-        thread = std::thread([this] { audio_loop(*receiver, output, playing, events, window, clock); });
+        thread = std::thread([this] { audio_loop(*receiver, output, jobs, playing, events, window, clock); });
     }
     ~LoopWithGstreamer() override {
         sender = AudioSender{};  // the last sender gone closes the channel and ends the loop
@@ -44,6 +44,7 @@ protected:
     test::FakeWindow window{journal};
     SteadyMonotonicClock clock;
     GstAudioOutput output;
+    JobRunner jobs;  // after the output: ends before it
     std::atomic<bool> playing{false};
     AudioSender sender;
     std::optional<AudioReceiver> receiver;

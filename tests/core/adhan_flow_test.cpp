@@ -45,11 +45,12 @@ TEST(AdhanFlow, AlarmPlaysUntilThePageStopsIt) {
     FakeEvents events(journal);
     EndlessOutput output(journal);
     SteadyMonotonicClock monotonic;
+    JobRunner jobs;
     CommandContext ctx{state, cancels, clock, window, tray, res.root(), {}};
     SchedulerDeps deps{state, clock, notifier, events, window, res.root(), {}, {}, {}};
 
     std::thread audio([&] {
-        audio_loop(rx, output, *state.adhan_playing, events, window, monotonic,
+        audio_loop(rx, output, jobs, *state.adhan_playing, events, window, monotonic,
                    AudioTimings{std::chrono::milliseconds(2), kSoundStartLimit});
     });
 

@@ -121,14 +121,15 @@ private:
 struct AudioHarness {
     AudioHarness() : channel(make_audio_channel()), output(journal), events(journal, playing), window(journal) {
         thread = std::thread([this] {
-            audio_loop(channel.second, output, playing, events, window, clock, AudioTimings{2ms, 1000ms});
+            audio_loop(channel.second, output, jobs, playing, events, window, clock, AudioTimings{2ms, 1000ms});
         });
     }
     ~AudioHarness() {
         close();
         output.release_hung();
-        // An abandoned start still holds the output; let it finish before the output goes.
-        while (output.live_hangs() > 0) std::this_thread::yield();
+        // An abandoned start still holds the output; it finishes before the output goes.
+        EXPECT_TRUE(jobs.shut_down(std::chrono::seconds(30)));
+        EXPECT_EQ(output.live_hangs(), 0);
     }
 
     void send(AudioCommand command) { ASSERT_TRUE(channel.first.send(std::move(command))); }
@@ -146,6 +147,7 @@ struct AudioHarness {
     Journal journal;
     std::atomic<bool> playing{false};
     FakeOutput output;
+    JobRunner jobs;  // after the output: a hung start ends before the output goes
     StateEvents events;
     FakeWindow window;
     ManualClock clock;
@@ -285,7 +287,7 @@ TEST(AudioLoop, ThePlaysReportLearnsHowTheStartWent) {
 }
 
 // A thread per start lands on another malloc arena each time and left pages behind adhan after
-// adhan; starts share one helper, and only a start given up takes its helper with it.
+// adhan; starts share the runner's workers, and only a start given up keeps its worker.
 TEST(AudioLoop, StartsShareOneHelperThreadUntilOneIsGivenUp) {
     AudioHarness h;
     for (const Play& play :

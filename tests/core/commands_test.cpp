@@ -155,6 +155,11 @@ TEST(Commands, TooltipStepsOutOfOrderOrTooManyAreRefused) {
         {R"({"text":"x","upcoming":{"at":5,"text":"a"}})", "invalid args `upcoming` for command `set_tray_tooltip`: "},
         {too_many,
          "invalid args `upcoming` for command `set_tray_tooltip`: invalid length 2001, expected at most 2000 steps"},
+        // Ten megabytes of tooltip are refused, not kept by the tray.
+        {R"({"text":")" + std::string(10 << 20, 'x') + R"("})",
+         "invalid args `text` for command `set_tray_tooltip`: invalid length 10485760, expected at most 1024 bytes"},
+        {R"({"text":"x","upcoming":[{"at":5,"text":")" + std::string(kMaxTooltipTextBytes + 1, 'x') + R"("}]})",
+         "invalid args `upcoming` for command `set_tray_tooltip`: "},
     };
     for (const Case& c : cases) {
         HostFixture host;

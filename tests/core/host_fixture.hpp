@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/commands.hpp"
+#include "core/job_runner.hpp"
 #include "core/scheduler.hpp"
 #include "fakes.hpp"
 
@@ -24,7 +25,7 @@ struct HostFixture {
           tray(journal),
           notifier(journal),
           events(journal),
-          ctx{state, cancels, clock, window, tray, resources, CommandTexts{kSoundNotFoundText}},
+          ctx{state, cancels, clock, window, tray, resources, CommandTexts{kSoundNotFoundText}, nullptr, &jobs},
           deps{state,
                clock,
                notifier,
@@ -52,6 +53,7 @@ struct HostFixture {
     FakeTray tray;
     FakeNotifier notifier;
     FakeEvents events;
+    JobRunner jobs;
     CommandContext ctx;
     SchedulerDeps deps;
     // What the stand-in audio thread says about each adhan's start; nothing: no answer.

@@ -33,6 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
             "help_and_version", {"noravel", "--help", "-h", "--version"}, {"noravel", "--help", "-h", "--version"}},
         ArgsCase{"look_alikes", {"noravel", "--hidden=1", "--HIDDEN", "-hidden", "hidden"}, {"noravel"}},
         ArgsCase{"strangers", {"noravel", "anything", "--else", "--hidden"}, {"noravel", "--hidden"}},
+        ArgsCase{"log_file",
+                 {"noravel", "--log-file", "/tmp/a b.log", "stray", "--log-file=/tmp/c.log", "--hidden"},
+                 {"noravel", "--log-file", "/tmp/a b.log", "--log-file=/tmp/c.log", "--hidden"}},
+        ArgsCase{"log_file_look_alikes", {"noravel", "--log-files", "x", "--LOG-FILE=y"}, {"noravel"}},
         ArgsCase{"empty", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

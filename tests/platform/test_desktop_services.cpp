@@ -22,6 +22,9 @@ using nlohmann::json;
 namespace {
 
 // ok → the value, otherwise the error text as a string; null when never answered.
+// The services of one test, as a host would own them.
+ShellServices services;
+
 json ask(const std::string& name, const json& args = json::object()) {
     struct Sink final : ShellReplySink {
         std::shared_ptr<json> out;
@@ -32,7 +35,7 @@ json ask(const std::string& name, const json& args = json::object()) {
     auto sink = std::make_shared<Sink>();
     sink->out = std::make_shared<json>();
     auto out = sink->out;
-    call_shell_service(name, args, ShellReply(sink));
+    services.call(name, args, ShellReply(sink));
     return *out;
 }
 
@@ -47,7 +50,7 @@ struct RecordingNotifier final : Notifier {
 
 TEST(NotificationServices, PermissionIsGrantedAndNotifySendsTitleAndBody) {
     RecordingNotifier notifier;
-    register_notification_services(notifier);
+    register_notification_services(services, notifier);
     EXPECT_EQ(ask("notification:is_permission_granted"), json({{"ok", true}}));
     EXPECT_EQ(ask("notification:request_permission"), json({{"ok", "granted"}}));
     EXPECT_EQ(ask("notification:notify", {{"title", "تذكير"}, {"body", "العصر بعد ١٠ دقائق"}}),
@@ -67,7 +70,7 @@ TEST(AutostartServices, EnableDisableAndQueryTheEntryOfThisExecutable) {
     ASSERT_NE(dir, nullptr);
     setenv("XDG_CONFIG_HOME", dir, 1);
     const fs::path entry = fs::path(dir) / "autostart" / "com.kelvadro.noravel.desktop";
-    register_autostart_services();
+    register_autostart_services(services);
 
     EXPECT_EQ(ask("autostart:is_enabled"), json({{"ok", false}}));
     EXPECT_EQ(ask("autostart:enable"), json({{"ok", nullptr}}));
@@ -100,8 +103,8 @@ TEST(AutostartServices, EnableDisableAndQueryTheEntryOfThisExecutable) {
 }
 
 TEST(RecitationServices, TheServerIsTheOriginTheDownloadsUse) {
-    register_recitation_services(*parse_recitation_server("http://127.0.0.1:8431/"));
+    register_recitation_services(services, *parse_recitation_server("http://127.0.0.1:8431/"));
     EXPECT_EQ(ask("recitation:server"), json({{"ok", "http://127.0.0.1:8431"}}));
-    register_recitation_services(*parse_recitation_server(kDefaultRecitationServer));
+    register_recitation_services(services, *parse_recitation_server(kDefaultRecitationServer));
     EXPECT_EQ(ask("recitation:server"), json({{"ok", "https://everyayah.com"}}));
 }

@@ -31,10 +31,13 @@ public:
     std::promise<Answer> promise;
 };
 
+// The services of one test, as a host would own them.
+ShellServices services;
+
 Answer call(const std::string& name, const nlohmann::json& args) {
     auto sink = std::make_shared<PromiseSink>();
     auto answer = sink->promise.get_future();
-    call_shell_service(name, args, ShellReply(sink));
+    services.call(name, args, ShellReply(sink));
     EXPECT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << name;
     return answer.get();
 }
@@ -57,7 +60,8 @@ TEST(UpdaterServices, APackagedBuildRefusesAndRelaunchStartsTheInstalledProgram)
     auto updater =
         std::make_shared<Updater>(config, http, events, [] { return std::optional<fs::path>("/usr/bin/noravel"); });
     std::optional<fs::path> relaunched;
-    register_updater_services(updater, [&](fs::path program) { relaunched = std::move(program); });
+    JobRunner jobs;
+    register_updater_services(services, jobs, updater, [&](fs::path program) { relaunched = std::move(program); });
 
     const auto check = call("updater:check", nlohmann::json::object());
     EXPECT_FALSE(check.ok);

@@ -14,6 +14,7 @@ import { AdhanOverlay } from "../alerts";
 import { isShellAvailable } from "../bridge";
 import { useStore } from "../state";
 import { MainScreen } from "../times";
+import { SaveWarning } from "./SaveWarning";
 import { Icon, popPage, pushPage, type IconName, type Nav, type PageId } from "../widgets";
 
 // Every screen but the first loads its code on first use.
@@ -125,6 +126,7 @@ export function AppShell() {
   return (
     <ShellContext.Provider value={api}>
       <div className="shell">
+        <SaveWarning />
         {/* Every tab stays mounted once shown, so each keeps its place while another is shown. */}
         <TabPanel id="times" active={tab === "times"}>
           <TimesTab />

@@ -113,6 +113,25 @@ export const setTrayTooltip = (text: string, upcoming?: TooltipStep[]) =>
 export const releaseAlwaysOnTop = () => invokeCommand<null>("release_always_on_top");
 export const logMessage = (level: "warning" | "error", message: string) =>
   invokeCommand<null>("log_message", { level, message });
+/** The host's next due alarm (no screen needs it; kept for diagnosis from the console). */
+export const nextAlarm = () => invokeCommand<HostAlarm | null>("next_alarm");
+
+/** A recitation download: `files` of `reciter` fetched from the server's `folder`, under `key`. */
+export interface RecitationDownload {
+  key: string;
+  reciter: string;
+  folder: string;
+  files: string[];
+}
+/** True once every file is on disk, false when cancelled; rejects with the host's error text. */
+export const downloadRecitation = (download: RecitationDownload) =>
+  invokeCommand<boolean>("download_recitation", { ...download });
+export const cancelRecitationDownload = (key: string) => invokeCommand<null>("cancel_recitation_download", { key });
+export const deleteRecitationFiles = (reciter: string, files: string[]) =>
+  invokeCommand<null>("delete_recitation_files", { reciter, files });
+/** Per file, its absolute path when it is on disk, else null. */
+export const recitationPaths = (reciter: string, files: string[]) =>
+  invokeCommand<(string | null)[]>("recitation_paths", { reciter, files });
 
 /** Calls `handler` whenever a Play's chosen sound failed to start (malformed payloads are dropped). */
 export function listenAdhanSoundError(handler: (error: AdhanSoundError) => void): Promise<() => void> {

@@ -1,4 +1,4 @@
-export { MemoryStore } from "./store";
+export { MemoryStore, unsavedStore } from "./store";
 export type { Store } from "./store";
 export { ADHAN_SOUND_CATALOGUE, catalogueSoundRef, hasShortVariant } from "./sounds";
 export type { CreditedWork, SoundRef } from "./sounds";

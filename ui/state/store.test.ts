@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { MemoryStore, PersistedStore } from "./store";
+import { MemoryStore, PersistedStore, unsavedStore } from "./store";
 import { TestStorage } from "./testStorage";
 
 describe("MemoryStore", () => {
@@ -125,6 +125,26 @@ describe("PersistedStore", () => {
     expect(store.get().fontSize).toBe(18);
     expect(notified).toBe(1);
     expect(storage.items.has("k")).toBe(false);
+  });
+
+  it("says what could not be saved and saves it at the next change of any store", () => {
+    const storage = new TestStorage();
+    const settings = new PersistedStore("settings", defaults, { storage });
+    const quran = new PersistedStore("quran", defaults, { storage });
+    // Other tests' stores may be waiting too: only these two count here.
+    const unsaved = () => unsavedStore.get().keys.filter((k) => k === "settings" || k === "quran");
+    storage.failWrites = true;
+    settings.set({ fontSize: 18 });
+    quran.set({ fontSize: 20 });
+    expect(unsaved()).toEqual(["settings", "quran"]);
+    quran.set({ fontSize: 21 });
+    expect(unsaved()).toEqual(["settings", "quran"]);
+
+    storage.failWrites = false;
+    quran.set({ fontSize: 22 });
+    expect(unsaved()).toEqual([]);
+    expect(storage.json("quran")).toEqual({ ...defaults, fontSize: 22 });
+    expect(storage.json("settings")).toEqual({ ...defaults, fontSize: 18 });
   });
 
   it("works without any storage", () => {

@@ -76,6 +76,18 @@ function layOver<T>(defaults: T, stored: Record<string, unknown>): T {
   return { ...defaults, ...stored };
 }
 
+/** Keys of the persisted stores whose last save failed (a full disk, a storage quota). */
+export const unsavedStore = new MemoryStore<{ keys: string[] }>({ keys: [] });
+
+// Per unsaved key, a fresh attempt at writing its current record.
+const retries = new Map<string, () => void>();
+
+function markSaved(key: string, saved: boolean): void {
+  const keys = unsavedStore.get().keys;
+  if (keys.includes(key) === !saved) return;
+  unsavedStore.set({ keys: saved ? keys.filter((k) => k !== key) : [...keys, key] });
+}
+
 /** A store whose whole record is kept as JSON text under a fixed key. */
 export class PersistedStore<T extends object> extends MemoryStore<T> {
   private readonly storage: KeyValueStorage | null;
@@ -91,11 +103,23 @@ export class PersistedStore<T extends object> extends MemoryStore<T> {
   }
 
   protected override changed(record: T): void {
+    this.save(record);
+    // Space may have come free since: whatever could not be saved before is tried again now.
+    for (const [key, retry] of [...retries]) if (key !== this.key) retry();
+  }
+
+  private save(record: T): void {
+    if (!this.storage) return;
     try {
-      this.storage?.setItem(this.key, JSON.stringify(record));
+      this.storage.setItem(this.key, JSON.stringify(record));
+      retries.delete(this.key);
+      markSaved(this.key, true);
     } catch (error) {
-      // Full or unavailable storage: the change holds for this run only.
+      // Full storage: the change holds in memory, the user is told, and the next change of
+      // any persisted store tries again.
       console.warn(`saving ${this.key} failed:`, error);
+      retries.set(this.key, () => this.save(this.get()));
+      markSaved(this.key, false);
     }
   }
 }
