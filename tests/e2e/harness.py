@@ -225,6 +225,11 @@ class App:
         self.execute("setTimeout(() => location.reload(), 0)")
         self.wait_page()
 
+    def click(self, element: str, what: str, timeout: float = 30):
+        """Clicks the element the script expression `element` finds, once the page shows it."""
+        wait_for(lambda: self.execute(f"const e = {element}; if (!e) return false; e.click(); return true;"),
+                 timeout=timeout, what=what)
+
     def execute(self, script: str, *args):
         return self.driver.request("POST", f"/session/{self.session}/execute/sync",
                                    {"script": script, "args": list(args)})
