@@ -1,7 +1,6 @@
 """The page's shell services on the real desktop stand-ins: notifications and start at login."""
 import shlex
 import subprocess
-import time
 
 import pytest
 
@@ -169,11 +168,10 @@ def test_file_dialog_answers_the_typed_path_or_null_on_cancel(launch, tmp_path):
 
     start_plugin(app, "dialog:open", request)
     dialog = wait_dialog(app, main.id)
-    # Typed as a person would: the location entry, the path, Enter.
+    # Typed as a person would: the location entry, the path, Enter. One stream of key events
+    # into the active dialog: the toolkit takes them in order, each after the one before, so the
+    # path lands in the entry that Ctrl+L opened however slowly the dialog draws.
     subprocess.run(["xdotool", "windowactivate", "--sync", str(dialog.id)], check=True)
-    subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
-    time.sleep(0.5)
-    subprocess.run(["xdotool", "type", "--delay", "20", str(chosen)], check=True)
-    time.sleep(0.5)
-    subprocess.run(["xdotool", "key", "Return"], check=True)
+    subprocess.run(["xdotool", "key", "ctrl+l", "type", "--delay", "20", str(chosen),
+                    "key", "Return"], check=True)
     assert wait_answer(app) == ("ok", str(chosen))
