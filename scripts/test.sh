@@ -26,6 +26,9 @@ background_start=$SECONDS
 (
   nice -n 19 bash scripts/test-sanitized.sh --build-only >build/logs/asan-build.log 2>&1
   echo $? >build/logs/asan-build.rc
+  # The fuzz targets and the benchmarks' drivers: compiled against the same libraries, not run.
+  nice -n 19 cmake --build build-asan -j"$(nproc)" --target build_checks >build/logs/build-checks.log 2>&1
+  echo $? >build/logs/build-checks.rc
   # clang-tidy reads the product's compile commands: wait for the product's build to end.
   while [ ! -f build/logs/product.rc ]; do sleep 1; done
   nice -n 19 bash scripts/lint-host.sh >build/logs/lint-host.log 2>&1
@@ -62,6 +65,7 @@ background_suite() {
   if [ "$(cat "$rc_file" 2>/dev/null)" != 0 ]; then failed+=("$name"); return 1; fi
 }
 background_suite "host lint" build/logs/lint-host.log build/logs/lint-host.rc
+background_suite "fuzz targets and benchmark drivers build" build/logs/build-checks.log build/logs/build-checks.rc
 if background_suite "host unit tests build (ASan+UBSan)" build/logs/asan-build.log build/logs/asan-build.rc; then
   run_suite "host unit tests (ASan+UBSan)" bash scripts/test-sanitized.sh --run-only
 fi

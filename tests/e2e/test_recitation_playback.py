@@ -120,6 +120,7 @@ def test_a_downloaded_surah_is_heard_from_disk_ayah_after_ayah(launch, sound, to
     # What was heard: each file's tone once, in order, for its whole length, with short pauses.
     heard = tones_heard(samples, list(TONES.values()))
     described = [f"{hz} Hz {start:.2f}-{end:.2f} s" for hz, start, end in heard]
+    print("heard:", ", ".join(described))
     assert [hz for hz, _, _ in heard] == list(TONES.values()), described
     for hz, start, end in heard:
         assert abs((end - start) - TONE_SECONDS) < 0.1 * TONE_SECONDS, f"{hz} Hz lasted {end - start:.2f} s: {described}"
