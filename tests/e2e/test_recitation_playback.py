@@ -16,8 +16,8 @@ SURAH = 108  # al-Kawthar: three ayahs, recited after the basmala
 FOLDER = "Alafasy_128kbps"  # the default reciter's folder
 TONE_SECONDS = 2.0
 # Between two ayahs the next file is opened and its stream started: a pause that grows with the
-# machine's load (0.2-0.3 s when quiet, up to about 1.1 s seen with two cores loaded fifteen
-# times over), never as long as an ayah.
+# machine's load (0.2-0.3 s on an idle machine, up to 1.6 s seen with a CPU hog on both cores of
+# a machine loaded thirty times over), never as long as an ayah.
 MAX_GAP_SECONDS = TONE_SECONDS
 # One tone per file, so the recording tells which file sounded when.
 TONES = {"001001.mp3": 330, "108001.mp3": 440, "108002.mp3": 550, "108003.mp3": 660}
