@@ -179,7 +179,7 @@ def test_a_sound_that_cannot_play_gives_the_builtin_one_warning_and_the_next_wor
     assert wait_events(app, 3, 5)[2] == ["adhan-state", False]
     assert app.invoke("play_adhan", {"sound": short_sound(tmp_path, 2)}) == ("ok", None)
     assert wait_events(app, 4, 10)[3] == ["adhan-state", True], "the next sound plays"
-    # The page's update check may fail beside it (no network here) when the machine is slow
+    # The update check may fail beside it (no network here) when the machine is slow
     # enough for its turn to come: one warning about the sound, whatever else is said.
     warnings = [line for line in capfd.readouterr().err.splitlines()
                 if "noravel-WARNING" in line and "update failed" not in line]
