@@ -17,7 +17,8 @@ for ((run = 1; run <= runs; run++)); do
 done
 echo "=== $((runs - red)) of $runs runs passed"
 # pytest's summary lines: "FAILED <test id> - <message>" and "ERROR <test id> ...".
-failures=$(cat build/logs/repeat-*-[0-9].log 2>/dev/null | grep -E '^(FAILED|ERROR) ' | awk '{print $2}' | sort | uniq -c | sort -rn)
+failures=$(cat build/logs/repeat-*-[0-9].log 2>/dev/null | grep -E '^(FAILED|ERROR) ' |
+  sed -E 's/^(FAILED|ERROR) //; s/ - .*$//' | sort | uniq -c | sort -rn)
 if [ -n "$failures" ]; then
   echo "tests that failed at least once (times, test; logs in build/logs/repeat-<run>-<shard>.log):"
   echo "$failures"
