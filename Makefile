@@ -1,11 +1,24 @@
 # Entry points. The work lives in scripts/, CMake and npm.
-.PHONY: run test test-tsan build setup bench fuzz crash-trials soak clean package test-package
+.PHONY: run test test-tsan test-under-load test-repeat e2e-durations build setup bench fuzz crash-trials soak clean package test-package
 
 run:
 	bash scripts/run.sh
 
 test:
 	bash scripts/test.sh
+
+# The app end to end and the page in Chromium while stress-ng keeps every core busy.
+test-under-load:
+	bash scripts/test-under-load.sh
+
+# The app end to end N times (make test-repeat N=5); lists every test that failed at least once.
+N ?= 5
+test-repeat:
+	bash scripts/test-repeat.sh $(N)
+
+# Shards split by time: after a `make test`, takes each test's seconds into tests/e2e/durations.json.
+e2e-durations:
+	python3 tests/e2e/durations.py build/logs/e2e-*.durations.json
 
 build:
 	bash scripts/setup.sh

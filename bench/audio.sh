@@ -14,10 +14,8 @@ file=data/adhan/nabawi-short.mp3
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-cmake --build "$build" -j2 --target noravel_audio >/dev/null
-# shellcheck disable=SC2046
-g++ -std=c++20 -O2 -Isrc bench/audio_player.cpp "$build/src/audio/libnoravel_audio.a" "$build/src/core/libnoravel_core.a" \
-  $(pkg-config --cflags --libs gstreamer-1.0) -pthread -o "$out/audio_player"
+cmake --build "$build" -j2 --target bench_audio_player >/dev/null
+cp "$build/bench/audio_player" "$out/audio_player"
 
 export NORAVEL_AUDIO_SINK="fakesink sync=true"
 echo "== app audio output, $file into fakesink sync=true"

@@ -65,15 +65,9 @@ def positive(value: float, what: str) -> float:
 # --- the floor program ---
 
 def build_floor() -> Path:
-    source = ROOT / "bench" / "floor.cpp"
-    out = ROOT / "build" / "bench" / "floor"
-    if out.exists() and out.stat().st_mtime >= source.stat().st_mtime:
-        return out
-    out.parent.mkdir(parents=True, exist_ok=True)
-    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "gtk+-3.0", "webkit2gtk-4.1"],
-                           capture_output=True, text=True, check=True).stdout.split()
-    subprocess.run(["g++", "-std=c++20", "-O2", str(source), *flags, "-o", str(out)], check=True)
-    return out
+    subprocess.run(["cmake", "--build", str(ROOT / "build"), "-j2", "--target", "bench_floor"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return ROOT / "build" / "bench" / "floor"
 
 
 # --- D-Bus ---

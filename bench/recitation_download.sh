@@ -12,10 +12,8 @@ out=$(mktemp -d)
 server_pid=
 trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$out"' EXIT
 
-cmake --build "$build" -j2 --target noravel_net >/dev/null
-# shellcheck disable=SC2046
-g++ -std=c++20 -O2 -Isrc bench/recitation_driver.cpp "$build/libnoravel_net.a" "$build/libnoravel_core.a" \
-  $(pkg-config --cflags --libs libcurl) -pthread -o "$out/driver"
+cmake --build "$build" -j2 --target bench_recitation_driver >/dev/null
+cp "$build/bench/recitation_driver" "$out/driver"
 
 mkdir -p "$out/www/data/Bench_64kbps" "$out/app"
 for i in $(seq 1 $count); do

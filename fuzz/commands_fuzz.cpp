@@ -23,7 +23,7 @@ struct Quiet final : EventEmitter, MainWindow, TrayIcon, WallClock {
     void emit(const std::string&, const nlohmann::ordered_json&) override {}
     void show() override {}
     void set_keep_above(bool) override {}
-    void set_tooltip(const std::string&) override {}
+    void set_tooltip(TooltipPlan) override {}
     std::int64_t now_ms() override { return 1'700'000'000'000; }
 };
 

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+# The page and the app only: the unit tests are built by the test command.
+NORAVEL_BUILD_TESTS=OFF bash scripts/build.sh
 APP=build/bin/noravel
 # No accessibility bus here: without this GTK warns that it cannot reach one.
 export NO_AT_BRIDGE=1

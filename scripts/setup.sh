@@ -13,7 +13,7 @@ APT_PACKAGES=(
   libdbusmenu-glib-dev libnotify-dev librsvg2-bin iso-codes
   libgtest-dev libgmock-dev clang clang-tidy
   xvfb xauth dbus dbus-x11 x11-utils imagemagick
-  xdotool wmctrl openbox smem pulseaudio pulseaudio-utils
+  xdotool wmctrl openbox smem pulseaudio pulseaudio-utils stress-ng
   webkit2gtk-driver chromium
   lintian desktop-file-utils appstream
   python3 python3-gi python3-pytest python3-nacl gir1.2-glib-2.0

@@ -26,6 +26,9 @@ background_start=$SECONDS
 (
   nice -n 19 bash scripts/test-sanitized.sh --build-only >build/logs/asan-build.log 2>&1
   echo $? >build/logs/asan-build.rc
+  # The fuzz targets and the benchmarks' drivers: compiled against the same libraries, not run.
+  nice -n 19 cmake --build build-asan -j"$(nproc)" --target build_checks >build/logs/build-checks.log 2>&1
+  echo $? >build/logs/build-checks.rc
   # clang-tidy reads the product's compile commands: wait for the product's build to end.
   while [ ! -f build/logs/product.rc ]; do sleep 1; done
   nice -n 19 bash scripts/lint-host.sh >build/logs/lint-host.log 2>&1
@@ -42,32 +45,13 @@ if [ $product_rc != 0 ]; then kill "$background" 2>/dev/null; exit 1; fi
 run_suite "page unit tests" bash -c 'cd ui && npx vitest run'
 run_suite "page lint" bash -c 'cd ui && npm run --silent lint && npm run --silent format:check'
 
-# The app end to end mostly waits (for pages, windows, timers), so its tests run in two shards
-# side by side (with Chromium beside them too, timing checks of the sound failed). Each has its own
-# D-Bus session and display, and its own path to the executable (a hard link), so that one
-# shard's single-instance and leftover-process checks never see the other's app.
-parallel=()
-start_parallel() {
-  local name=$1 log=build/logs/$2.log; shift 2
-  echo "=== $name: started"
-  ( local start=$SECONDS; "$@" >"$log" 2>&1; echo "$? $((SECONDS - start))" >"$log.rc" ) &
-  parallel+=("$name|$log")
-}
+# The app end to end in two shards side by side, then the page in Chromium (with Chromium
+# beside the shards, timing checks of the sound failed).
 if compgen -G "tests/e2e/test_*.py" >/dev/null; then
-  ln -f build/bin/noravel build/bin/noravel-shard-1
-  start_parallel "app end to end, shard 1 of 2" e2e-0 env NORAVEL_E2E_SHARD=0/2 dbus-run-session -- bash tests/e2e/run.sh
-  start_parallel "app end to end, shard 2 of 2" e2e-1 env NORAVEL_E2E_SHARD=1/2 \
-    NORAVEL_BINARY="$PWD/build/bin/noravel-shard-1" dbus-run-session -- bash tests/e2e/run.sh
+  start=$SECONDS
+  if ! bash scripts/e2e-shards.sh e2e; then failed+=("app end to end"); fi
+  echo "=== app end to end: $((SECONDS - start)) s"
 fi
-for entry in "${parallel[@]}"; do
-  name=${entry%%|*} log=${entry#*|}
-  while [ ! -f "$log.rc" ]; do sleep 1; done
-  read -r rc seconds <"$log.rc"
-  echo "=== $name"
-  # The log is short unless a test failed.
-  if [ "$rc" = 0 ]; then tail -n 12 "$log"; else cat "$log"; failed+=("$name"); fi
-  echo "=== $name: $seconds s"
-done
 if compgen -G "ui/browser-tests/*.test.mjs" >/dev/null; then
   run_suite "page in Chromium" bash -c 'cd ui && npm run --silent test:browser'
 fi
@@ -81,6 +65,7 @@ background_suite() {
   if [ "$(cat "$rc_file" 2>/dev/null)" != 0 ]; then failed+=("$name"); return 1; fi
 }
 background_suite "host lint" build/logs/lint-host.log build/logs/lint-host.rc
+background_suite "fuzz targets and benchmark drivers build" build/logs/build-checks.log build/logs/build-checks.rc
 if background_suite "host unit tests build (ASan+UBSan)" build/logs/asan-build.log build/logs/asan-build.rc; then
   run_suite "host unit tests (ASan+UBSan)" bash scripts/test-sanitized.sh --run-only
 fi

@@ -7,6 +7,7 @@ harness.App; everything launched is closed after the test. `app_env` is the envi
 """
 from __future__ import annotations
 
+import json
 import os
 import shutil
 import sys
@@ -15,6 +16,7 @@ from pathlib import Path
 import pytest
 
 sys.path.insert(0, str(Path(__file__).parent))
+import durations  # noqa: E402
 import harness  # noqa: E402
 from doubles.fixtures import notifications, tray_host  # noqa: E402,F401  (desktop doubles)
 
@@ -74,16 +76,32 @@ def _no_leftover_instance(binary):
 
 
 def pytest_collection_modifyitems(config, items):
-    # NORAVEL_E2E_SHARD=i/n keeps every n-th test from the i-th: the test command runs the
-    # shards side by side, each in its own D-Bus session and display with its own executable
-    # path, so that the single-instance and leftover-process checks of one never see the other.
+    # NORAVEL_E2E_SHARD=i/n keeps the i-th of n shards of about equal time (by the durations
+    # measured in a full run, see durations.py): the test command runs the shards side by side,
+    # each in its own D-Bus session and display.
     shard = os.environ.get("NORAVEL_E2E_SHARD")
     if not shard:
         return
     index, count = (int(part) for part in shard.split("/"))
-    kept = [item for i, item in enumerate(items) if i % count == index]
-    config.hook.pytest_deselected(items=[item for item in items if item not in kept])
-    items[:] = kept
+    names = [item.nodeid for item in items]
+    kept = set(durations.split(names, durations.load(), count)[index])
+    config.hook.pytest_deselected(items=[item for item in items if item.nodeid not in kept])
+    items[:] = [item for item in items if item.nodeid in kept]
+
+
+# NORAVEL_E2E_DURATIONS_OUT=FILE: each test's seconds in this run (set-up and tear-down
+# included) go into FILE, for durations.py to merge.
+_seconds: dict[str, float] = {}
+
+
+def pytest_runtest_logreport(report):
+    _seconds[report.nodeid] = _seconds.get(report.nodeid, 0.0) + report.duration
+
+
+def pytest_sessionfinish(session):
+    out = os.environ.get("NORAVEL_E2E_DURATIONS_OUT")
+    if out and _seconds:
+        Path(out).write_text(json.dumps({k: round(v, 1) for k, v in sorted(_seconds.items())}, indent=1) + "\n")
 
 
 def pytest_report_header(config):

@@ -178,7 +178,7 @@ RAPID_CHANGES = """
 
 
 def open_settings(app: harness.App):
-    app.execute("document.querySelector('.icon-btn').click()")
+    app.click("document.querySelector('.icon-btn')", what="the settings button")
     harness.wait_for(lambda: app.execute("return !!document.querySelector('.settings .stepper')"),
                      what="settings screen")
 

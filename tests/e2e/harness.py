@@ -6,6 +6,7 @@ bridge calls, window geometry and the app's process ids.
 from __future__ import annotations
 
 import base64
+import ctypes
 import json
 import os
 import signal
@@ -120,18 +121,27 @@ def window_info(window_id: int) -> Window | None:
                   int(fields["Width"]), int(fields["Height"]), fields.get("Map State") == "IsViewable")
 
 
+def _adopt_orphans():
+    """Makes this process the one that adopts the orphans of whatever it starts, so that an app
+    whose launcher ended (the driver, a relaunch, a detached start) stays in this process's tree
+    instead of moving to init, where it could not be told from another run's app."""
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+_adopt_orphans()
+
+
 def app_pids(exe: Path | None = None) -> list[int]:
-    """Processes running the app's executable (the web engine's helpers run other binaries)."""
+    """Live processes this test run started (its own process tree) that run the app's executable
+    (the web engine's helpers run other binaries). Another run's app on the same machine, even
+    from the same executable, is never among them."""
     exe = (exe or binary()).resolve()
     pids = []
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
+    for pid in process_tree(os.getpid()):
         try:
-            if Path(os.readlink(entry / "exe")) == exe:
-                state = (entry / "stat").read_text().rsplit(")", 1)[1].split()[0]
-                if state != "Z":
-                    pids.append(int(entry.name))
+            if pid != os.getpid() and Path(os.readlink(f"/proc/{pid}/exe")) == exe and pid_alive(pid):
+                pids.append(pid)
         except OSError:
             continue
     return sorted(pids)
@@ -199,8 +209,14 @@ class App:
         except Exception:
             self.driver.stop()
             raise
-        self.pid = wait_for(lambda: (app_pids() or [None])[0], what="app process")
+        # The instance is the one that owns the application's name on this test's bus, started
+        # under this test's driver (whatever launcher or wrapper lies in between).
+        self.pid = wait_for(self._own_instance, timeout=20, what="the started app to own the application's name")
         self.wait_page()
+
+    def _own_instance(self) -> int | None:
+        owner = bus_name_owner(self.env, APP_ID)
+        return owner if owner in process_tree(self.driver.process.pid) else None
 
     # --- page ---
     def wait_page(self, timeout: float = 20):
@@ -224,6 +240,11 @@ class App:
         self.mark_page()
         self.execute("setTimeout(() => location.reload(), 0)")
         self.wait_page()
+
+    def click(self, element: str, what: str, timeout: float = 30):
+        """Clicks the element the script expression `element` finds, once the page shows it."""
+        wait_for(lambda: self.execute(f"const e = {element}; if (!e) return false; e.click(); return true;"),
+                 timeout=timeout, what=what)
 
     def execute(self, script: str, *args):
         return self.driver.request("POST", f"/session/{self.session}/execute/sync",

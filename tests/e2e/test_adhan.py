@@ -24,11 +24,16 @@ def adhan_alarm(trigger_at: int, sound, alarm_id: int = 7_700_001) -> dict:
 
 
 def record_adhan_events(app: harness.App):
-    """Collects every `adhan` and `adhan-state` event the page receives, in order."""
+    """Collects every `adhan` and `adhan-state` event the page receives, in order, and when the
+    page received each (event_times)."""
     app.execute("""
         window.__adhanTest = [];
+        window.__adhanTimes = [];
         for (const name of ['adhan', 'adhan-state', 'adhan-sound-error']) {
-            window.__NORAVEL__.listen(name, payload => window.__adhanTest.push([name, payload]));
+            window.__NORAVEL__.listen(name, payload => {
+                window.__adhanTest.push([name, payload]);
+                window.__adhanTimes.push(performance.now() / 1000);
+            });
         }
         window.__NORAVEL__.ready();
     """)
@@ -36,6 +41,11 @@ def record_adhan_events(app: harness.App):
 
 def events(app: harness.App) -> list:
     return app.execute("return window.__adhanTest")
+
+
+def event_times(app: harness.App) -> list[float]:
+    """Seconds on the page's clock at which it received each recorded event."""
+    return app.execute("return window.__adhanTimes")
 
 
 def wait_events(app: harness.App, count: int, timeout: float) -> list:
@@ -97,12 +107,13 @@ def test_a_short_sound_ends_by_itself_and_releases_the_window(launch, notificati
     replace_schedule(app, [adhan_alarm(now_ms() + 3000, short_sound(tmp_path, 6))])
 
     assert [e[0] for e in wait_events(app, 2, FIRE_WITHIN)] == ["adhan-state", "adhan"]
-    started = time.monotonic()
     win = app.wait_visible()
     harness.wait_for(lambda: keep_above(win.id), timeout=10, what="keep-above")
 
     got = wait_events(app, 3, 30)
-    took = time.monotonic() - started
+    # From the adhan's start to its end, as the page received the two events.
+    times = event_times(app)
+    took = times[2] - times[1]
     assert got[2] == ["adhan-state", False]
     assert took > 4.0, f"a 6-second sound ended after {took:.1f} s"
     harness.wait_for(lambda: not keep_above(win.id), timeout=10, what="keep-above released")
@@ -168,7 +179,10 @@ def test_a_sound_that_cannot_play_gives_the_builtin_one_warning_and_the_next_wor
     assert wait_events(app, 3, 5)[2] == ["adhan-state", False]
     assert app.invoke("play_adhan", {"sound": short_sound(tmp_path, 2)}) == ("ok", None)
     assert wait_events(app, 4, 10)[3] == ["adhan-state", True], "the next sound plays"
-    warnings = [line for line in capfd.readouterr().err.splitlines() if "noravel-WARNING" in line]
+    # The update check may fail beside it (no network here) when the machine is slow
+    # enough for its turn to come: one warning about the sound, whatever else is said.
+    warnings = [line for line in capfd.readouterr().err.splitlines()
+                if "noravel-WARNING" in line and "update failed" not in line]
     assert len(warnings) == 1, warnings
     assert f"adhan sound {bad} failed" in warnings[0]
 

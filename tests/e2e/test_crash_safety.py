@@ -1,7 +1,6 @@
 """The app killed at a bad moment starts again whole, and stored records it cannot read give way
 to defaults. One trial per moment here; tests/crash/trials.py runs a hundred of each."""
 import json
-import time
 
 import pytest
 
@@ -41,7 +40,11 @@ def test_killed_in_the_middle_of_an_ayah_file_the_next_download_completes_the_su
 def test_killed_while_settings_change_fast_the_next_start_reads_a_whole_record(launch, xdg):
     app = launch()
     app.wait_visible()
-    _, findings = crash.settings_trial(app, launch, xdg["config"], lambda: time.sleep(1.5))
+    # Killed in the middle of the changes: once many went through, while more keep coming.
+    def many_changes():
+        harness.wait_for(lambda: app.execute("return window.__changes") > 50, timeout=30,
+                         what="more than 50 settings changes")
+    _, findings = crash.settings_trial(app, launch, xdg["config"], many_changes)
     assert findings["changes_before_kill"] > 10
     assert {k: findings[k] for k in ("helpers_left", "invalid_records", "bad_autostart_entries")} == \
         {"helpers_left": 0, "invalid_records": 0, "bad_autostart_entries": 0}
@@ -69,23 +72,15 @@ SEEDED = {
 
 def change_each_store(app: harness.App):
     """One change per persisted store, through the screens."""
-    app.execute("""
-        const tab = name => [...document.querySelectorAll('.tabbar button')].find(b => b.textContent.includes(name));
-        tab('الأذكار').click();
-    """)
-    first = "document.querySelector('[data-tab=\"azkar\"] button[data-collection]')"
-    harness.wait_for(lambda: app.execute(f"return !!{first}"), timeout=30, what="adhkar list")
-    app.execute(f"{first}.click()")
+    tab = "[...document.querySelectorAll('.tabbar button')].find(b => b.textContent.includes('{}'))"
+    app.click(tab.format("الأذكار"), what="the adhkar tab's button")
+    app.click("document.querySelector('[data-tab=\"azkar\"] button[data-collection]')", what="adhkar list")
     larger = "[...document.querySelectorAll('[aria-label=\"تكبير الخط\"]')].find(b => b.offsetParent)"
-    harness.wait_for(lambda: app.execute(f"return !!{larger}"), timeout=30, what="adhkar reader")
-    app.execute(f"{larger}.click()")
-    app.execute("[...document.querySelectorAll('.tabbar button')].find(b => b.textContent.includes('المصحف')).click()")
-    harness.wait_for(lambda: app.execute("return !!document.querySelector('.quran-row[data-surah=\"1\"]')"),
-                     timeout=30, what="the surah list")
-    app.execute("document.querySelector('.quran-row[data-surah=\"1\"]').click()")
-    harness.wait_for(lambda: app.execute(f"return !!{larger}"), timeout=30, what="Quran reader")
-    app.execute(f"{larger}.click()")
-    app.execute("[...document.querySelectorAll('.tabbar button')][0].click()")
+    app.click(larger, what="the adhkar reader's larger-text button")
+    app.click(tab.format("المصحف"), what="the Quran tab's button")
+    app.click("document.querySelector('.quran-row[data-surah=\"1\"]')", what="the surah list")
+    app.click(larger, what="the Quran reader's larger-text button")
+    app.click("[...document.querySelectorAll('.tabbar button')][0]", what="the first tab's button")
     crash.open_settings(app)
     app.execute("""
         const row = [...document.querySelectorAll('.settings label.row')].find(r => r.textContent.includes('إظهار النافذة'));

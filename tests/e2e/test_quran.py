@@ -8,15 +8,14 @@ QURAN_KEY = "noravel-desktop-quran"
 
 
 def open_quran_tab(app: harness.App):
-    app.execute("""
-        [...document.querySelectorAll('.tabbar button')].find(b => b.textContent.includes('المصحف')).click();
-    """)
+    app.click("[...document.querySelectorAll('.tabbar button')].find(b => b.textContent.includes('المصحف'))",
+              what="the Quran tab's button")
     harness.wait_for(lambda: app.execute("return !!document.querySelector('.quran-row[data-surah=\"2\"]')"),
                      timeout=30, what="the surah list")
 
 
 def open_surah(app: harness.App, surah: int, ayah: int):
-    app.execute(f"document.querySelector('.quran-row[data-surah=\"{surah}\"]').click()")
+    app.click(f"document.querySelector('.quran-row[data-surah=\"{surah}\"]')", what=f"surah {surah} in the list")
     harness.wait_for(lambda: app.execute(f"return !!document.querySelector('.ayah[data-ayah=\"{ayah}\"]')"),
                      timeout=30, what=f"surah {surah} drawn")
 

@@ -1,20 +1,24 @@
 """Recitation in the real window: the page streams from the server the host downloads from,
 downloads a surah through its player bar, then, with that server gone, plays it from disk and
 the recitation is heard (a private sound server records what the web engine plays) while the
-highlight moves from ayah to ayah."""
+highlight moves from ayah to ayah. The recording and the page are checked each on its own: how
+late the sound server plays behind the page depends on how busy the machine is."""
 import subprocess
-import time
 
 import pytest
 
 import harness
 from doubles.ayah_server import AyahServer
-from doubles.sound_capture import RATE, SoundCapture, frequency, loud_blocks, peak, window
+from doubles.sound_capture import RATE, SoundCapture, tones_heard
 from test_quran import open_quran_tab
 
 SURAH = 108  # al-Kawthar: three ayahs, recited after the basmala
 FOLDER = "Alafasy_128kbps"  # the default reciter's folder
 TONE_SECONDS = 2.0
+# Between two ayahs the next file is opened and its stream started: a pause that grows with the
+# machine's load (0.2-0.3 s on an idle machine, up to 1.6 s seen with a CPU hog on both cores of
+# a machine loaded thirty times over), never as long as an ayah.
+MAX_GAP_SECONDS = TONE_SECONDS
 # One tone per file, so the recording tells which file sounded when.
 TONES = {"001001.mp3": 330, "108001.mp3": 440, "108002.mp3": 550, "108003.mp3": 660}
 # What the bar shows while each of those files plays.
@@ -45,8 +49,7 @@ def tone_server(app_env, tmp_path):
     server.stop()
 
 
-# Records, in the page, every change of the highlighted ayah and of the bar's status text,
-# with the wall-clock time.
+# Records, in the page, every change of the highlighted ayah and of the bar's status text.
 WATCH = """
 window.__seen = [];
 let last = '';
@@ -55,7 +58,7 @@ window.__watch = setInterval(() => {
   const status = document.querySelector('.player-status');
   const now = [lit ? Number(lit.dataset.ayah) : null, status ? status.textContent : null];
   const key = JSON.stringify(now);
-  if (key !== last) { last = key; window.__seen.push([Date.now() / 1000, ...now]); }
+  if (key !== last) { last = key; window.__seen.push(now); }
 }, 20);
 """
 
@@ -65,14 +68,14 @@ def status_text(app):
 
 
 def click(app, label):
-    app.execute("document.querySelector(`.player-bar button[aria-label='${arguments[0]}']`).click()", label)
+    app.click(f"document.querySelector(`.player-bar button[aria-label='{label}']`)", what=f"the player's {label} button")
 
 
 def test_a_downloaded_surah_is_heard_from_disk_ayah_after_ayah(launch, sound, tone_server, app_data):
     app = launch()
     app.wait_visible()
     open_quran_tab(app)
-    app.execute(f"document.querySelector('.quran-row[data-surah=\"{SURAH}\"]').click()")
+    app.click(f"document.querySelector('.quran-row[data-surah=\"{SURAH}\"]')", what=f"surah {SURAH} in the list")
     harness.wait_for(lambda: status_text(app) == "عبر الإنترنت", timeout=30, what="the player bar")
 
     # Streaming goes to the server the host was given, not to the public one.
@@ -97,35 +100,36 @@ def test_a_downloaded_surah_is_heard_from_disk_ayah_after_ayah(launch, sound, to
     tone_server.stop()
     asked = len(tone_server.paths)
     app.execute(WATCH)
-    started = sound.record()
+    sound.record()
     click(app, "تشغيل")
     harness.wait_for(lambda: status_text(app) == "الآية ٣", timeout=30, what="the last ayah")
     harness.wait_for(lambda: status_text(app) == "محمّلة · تعمل بدون إنترنت", timeout=30,
                      what="the recitation's end")
-    time.sleep(0.3)
+    # The sound server plays behind the page: until the last tone has ended in the recording.
+    harness.wait_for(lambda: last_tone_over(sound.samples()), timeout=30, interval=0.5,
+                     what="the last ayah's tone to end in the recording")
     samples = sound.stop_recording()
     seen = app.execute("clearInterval(window.__watch); return window.__seen")
     assert len(tone_server.paths) == asked
 
     # The highlight moved through the surah in order, each ayah in its turn.
-    steps = [tuple(step) for step in seen]
-    texts = [text for _, _, text in steps]
+    texts = [text for _, text in seen]
     assert [t for t in texts if t in SHOWN] == SHOWN, texts
     assert not any(t and t.startswith("تعذّر") for t in texts), texts
-    lit = [ayah for _, ayah, _ in steps if ayah]
-    assert lit == sorted(lit) and set(lit) == {1, 2, 3}, steps
+    lit = [ayah for ayah, _ in seen if ayah]
+    assert lit == sorted(lit) and set(lit) == {1, 2, 3}, seen
 
-    # The sound: each file's own tone while its ayah was shown.
-    shown = {}  # text → (first shown, when the bar next showed something else)
-    for i, (at, _, text) in enumerate(steps):
-        if text in SHOWN and text not in shown:
-            shown[text] = (at, next(later for later, _, other in steps[i + 1:] if other != text))
-    silence = peak(window(samples, 0, shown[SHOWN[0]][0] - started - 0.3))
-    for text, hz in zip(SHOWN, TONES.values()):
-        start, end = (t - started for t in shown[text])
-        middle = window(samples, start + 0.25 * (end - start), end - 0.25 * (end - start))
-        assert peak(middle) > 3000, f"{text}: silent (peak {peak(middle)}, before playing {silence})"
-        loud = len(loud_blocks(middle)) / max(1, len(middle) // (RATE // 100))
-        assert loud > 0.9, f"{text}: sound in only {loud:.0%} of the middle of its time"
-        assert abs(frequency(middle) - hz) < 0.08 * hz, f"{text}: {frequency(middle):.0f} Hz, not {hz}"
-    assert silence < 100
+    # What was heard: each file's tone once, in order, for its whole length, with short pauses.
+    heard = tones_heard(samples, list(TONES.values()))
+    described = [f"{hz} Hz {start:.2f}-{end:.2f} s" for hz, start, end in heard]
+    print("heard:", ", ".join(described))
+    assert [hz for hz, _, _ in heard] == list(TONES.values()), described
+    for hz, start, end in heard:
+        assert abs((end - start) - TONE_SECONDS) < 0.1 * TONE_SECONDS, f"{hz} Hz lasted {end - start:.2f} s: {described}"
+    for (_, _, end), (hz, start, _) in zip(heard, heard[1:]):
+        assert start - end < MAX_GAP_SECONDS, f"{start - end:.2f} s of silence before {hz} Hz: {described}"
+
+
+def last_tone_over(samples) -> bool:
+    heard = tones_heard(samples, list(TONES.values()))
+    return bool(heard) and heard[-1][0] == TONES["108003.mp3"] and len(samples) / RATE - heard[-1][2] > 0.3

@@ -11,10 +11,8 @@ ESCAPE = "\ue00c"
 
 def choose_city(app: harness.App, city_id: str):
     """Picks a city through the screens, as a user would."""
-    app.execute("document.querySelector('.chip').click()")
-    harness.wait_for(lambda: app.execute(f"return !!document.querySelector('.city-row[data-city=\"{city_id}\"]')"),
-                     what="city picker")
-    app.execute(f"document.querySelector('.city-row[data-city=\"{city_id}\"]').click()")
+    app.click("document.querySelector('.chip')", what="the city chip on the first screen")
+    app.click(f"document.querySelector('.city-row[data-city=\"{city_id}\"]')", what=f"{city_id} in the city picker")
     harness.wait_for(lambda: app.execute("return !!document.querySelector('.main-screen .time-row')"),
                      what="main screen with times")
 
@@ -89,7 +87,7 @@ def test_tray_tooltip_follows_the_main_screen(tray_host, launch):
     harness.wait_for(matches_screen, what="tooltip with the next prayer")
 
     # Western digits and the 24-hour clock reach the tooltip when the main screen shows again.
-    app.execute("document.querySelector('.icon-btn').click()")
+    app.click("document.querySelector('.icon-btn')", what="the settings button")
     harness.wait_for(lambda: app.execute("return !!document.querySelector('.settings')"), what="settings")
     app.execute("""
         for (const [label, value] of [['الأرقام', 'latn'], ['نظام الساعة', '24h']]) {
@@ -110,7 +108,7 @@ def sound_buttons(app: harness.App) -> list[str]:
 def test_settings_try_and_stop_follow_the_player(launch):
     app = launch()
     app.wait_visible()
-    app.execute("document.querySelector('.icon-btn').click()")
+    app.click("document.querySelector('.icon-btn')", what="the settings button")
     harness.wait_for(lambda: sound_buttons(app) == ["تجربة الأذان", "تجربة المختصر"], what="try buttons")
 
     app.execute("document.querySelector('.sound-buttons .btn.secondary').click()")
@@ -124,7 +122,7 @@ def test_settings_try_and_stop_follow_the_player(launch):
     app.execute("document.querySelector('.sound-buttons .btn').click()")
     harness.wait_for(lambda: app.invoke("is_adhan_playing") == ("ok", True), what="full adhan playing")
     app.execute("document.querySelector('.back-btn').click()")
-    app.execute("document.querySelector('.icon-btn').click()")
+    app.click("document.querySelector('.main-screen .icon-btn')", what="the settings button on the main screen")
     harness.wait_for(lambda: sound_buttons(app) == ["إيقاف"], what="stop button on reopening")
     assert app.invoke("stop_adhan") == ("ok", None)
     harness.wait_for(lambda: sound_buttons(app) == ["تجربة الأذان", "تجربة المختصر"], what="end reported by the host")

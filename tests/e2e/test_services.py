@@ -1,7 +1,6 @@
 """The page's shell services on the real desktop stand-ins: notifications and start at login."""
 import shlex
 import subprocess
-import time
 
 import pytest
 
@@ -138,6 +137,12 @@ def wait_dialog(app: harness.App, main_id: int) -> harness.Window:
                             timeout=15, what="a dialog window")
 
 
+def input_focus() -> int:
+    """The top-level window that holds the X input focus."""
+    out = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+    return int(out) if out.isdigit() else 0
+
+
 def wait_answer(app: harness.App):
     return tuple(harness.wait_for(lambda: app.execute("return window.__answer"), timeout=15, what="the answer"))
 
@@ -171,9 +176,19 @@ def test_file_dialog_answers_the_typed_path_or_null_on_cancel(launch, tmp_path):
     dialog = wait_dialog(app, main.id)
     # Typed as a person would: the location entry, the path, Enter.
     subprocess.run(["xdotool", "windowactivate", "--sync", str(dialog.id)], check=True)
-    subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
-    time.sleep(0.5)
-    subprocess.run(["xdotool", "type", "--delay", "20", str(chosen)], check=True)
-    time.sleep(0.5)
-    subprocess.run(["xdotool", "key", "Return"], check=True)
-    assert wait_answer(app) == ("ok", str(chosen))
+    # Active for the window manager is not yet the X input focus that the keys go to.
+    harness.wait_for(lambda: input_focus() == dialog.id, what="the keyboard focus in the dialog")
+
+    # The first keys can reach the dialog before the location entry that Ctrl+L opens takes them
+    # (the path then lacks its start and the dialog stays open). For as long as the dialog stays
+    # open, the whole path is typed again over what the entry holds, as a person would.
+    def answered():
+        answer = app.execute("return window.__answer")
+        shown = harness.window_info(dialog.id)
+        if not answer and shown and shown.viewable:
+            # `type` takes every word after it as text: Enter goes in a call of its own.
+            subprocess.run(["xdotool", "key", "ctrl+l", "ctrl+a", "type", "--delay", "20", str(chosen)], check=True)
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+        return answer
+    assert tuple(harness.wait_for(answered, timeout=30, interval=3.0, what="the answer to the typed path")) == \
+        ("ok", str(chosen))

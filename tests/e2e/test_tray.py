@@ -196,14 +196,15 @@ def test_tooltip_steps_show_each_from_its_time_on(tray_host, launch):
     now = int(time.time() * 1000)
     steps = [{"at": now + 1500, "text": "الظهر بعد ٢ دقيقة"}, {"at": now + 3000, "text": "الظهر بعد دقيقة"}]
     assert app.invoke("set_tray_tooltip", {"text": "الظهر بعد ٣ دقائق", "upcoming": steps}) == ("ok", None)
-    seen = {}
-    deadline = time.monotonic() + 20
-    while len(seen) < 2 and time.monotonic() < deadline:
+    seen = {}  # each step's text → when this test first saw it at the tray host
+
+    def both_seen():
         tips = tray_host.tooltips()
         for step in steps:
             if step["text"] in tips:
                 seen.setdefault(step["text"], time.time() * 1000)
-        time.sleep(0.05)
+        return len(seen) == len(steps)
+    harness.wait_for(both_seen, timeout=20, interval=0.05, what="both planned tooltips at the tray host")
     assert tray_host.tooltips()[-3:] == ["الظهر بعد ٣ دقائق", *(step["text"] for step in steps)]
     for step in steps:  # never before its time
         assert seen[step["text"]] >= step["at"], step

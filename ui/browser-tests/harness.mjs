@@ -154,6 +154,19 @@ export async function withApp(site, options, body) {
   }
 }
 
+/**
+ * Waits until `predicate(arg)`, run in the page, returns something truthy; fails naming `what`.
+ * The one way these tests wait: for a state of the page, never for a stretch of time.
+ */
+export async function waitFor(page, what, predicate, arg, timeout = 30_000) {
+  try {
+    return await page.waitForFunction(predicate, arg, { timeout, polling: 100 });
+  } catch (error) {
+    if (error?.name !== "TimeoutError") throw error;
+    throw new Error(`timed out after ${timeout / 1000} s waiting for ${what}`, { cause: error });
+  }
+}
+
 /** The stored settings record as the page wrote it. */
 export async function storedSettings(page) {
   return page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? "null"), SETTINGS_KEY);

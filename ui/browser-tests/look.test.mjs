@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { MAKKAH, builtPage, closeBrowser, openApp, serve } from "./harness.mjs";
+import { MAKKAH, builtPage, closeBrowser, openApp, serve, waitFor } from "./harness.mjs";
 
 let site;
 before(async () => {
@@ -19,8 +19,15 @@ if (SHOTS) mkdirSync(SHOTS, { recursive: true });
 async function shot(page, name) {
   if (!SHOTS) return;
   await page.evaluate(() => document.fonts.ready);
-  // let the sky's cross-fade finish
-  await page.waitForTimeout(700);
+  await waitFor(
+    page,
+    "the pictures loaded and the sky's cross-fade finished",
+    () =>
+      [...document.images].every((i) => i.complete) &&
+      document
+        .getAnimations()
+        .every((a) => a.playState !== "running" || !Number.isFinite(a.effect?.getComputedTiming().endTime)),
+  );
   await page.screenshot({ path: join(SHOTS, `${name}.png`) });
 }
 
@@ -75,9 +82,13 @@ describe("look", () => {
       const loaded = () =>
         app.page.evaluate(async () => {
           await document.fonts.ready;
-          await new Promise((r) => setTimeout(r, 300));
           return [...document.fonts].filter((f) => f.status === "loaded").map((f) => `${f.family} ${f.weight}`);
         });
+      await waitFor(app.page, "the first screen's Kufi faces loaded", () =>
+        ["400", "500", "700"].every((w) =>
+          [...document.fonts].some((f) => f.family === "Kufi" && f.weight === w && f.status === "loaded"),
+        ),
+      );
       const faces = await loaded();
       for (const face of ["Kufi 400", "Kufi 500", "Kufi 700"]) {
         assert.ok(faces.includes(face), `${face} in ${faces}`);

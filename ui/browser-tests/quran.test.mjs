@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { builtPage, closeBrowser, openApp, serve, withApp } from "./harness.mjs";
+import { builtPage, closeBrowser, openApp, serve, waitFor, withApp } from "./harness.mjs";
 
 let site;
 before(async () => {
@@ -58,7 +58,11 @@ describe("quran tab", () => {
       const { page } = app;
       const fetched = [];
       page.on("request", (r) => fetched.push(new URL(r.url()).pathname));
-      await page.waitForTimeout(500);
+      // The first screen's fonts in and the network quiet: what that screen loads, it has.
+      await waitFor(page, "the first screen's fonts", () =>
+        document.fonts.ready.then(() => document.fonts.status === "loaded"),
+      );
+      await page.waitForLoadState("networkidle");
       assert.deepEqual(
         fetched.filter((p) => /quran-text|search-index|uthmanic/.test(p)),
         [],

@@ -1,7 +1,7 @@
 // The settings screen writes the store at once, and what it writes survives a reload.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { MAKKAH, builtPage, closeBrowser, openApp, serve, storedSettings } from "./harness.mjs";
+import { MAKKAH, builtPage, closeBrowser, openApp, serve, storedSettings, waitFor } from "./harness.mjs";
 
 let site;
 before(async () => {
@@ -174,7 +174,11 @@ describe("settings screen", () => {
       assert.equal(await page.getByRole("combobox", { name: "صوت أذان الفجر" }).inputValue(), "same");
       // without a host the file dialog yields nothing and the stored choice stays shown
       await page.getByRole("combobox", { name: "صوت الأذان", exact: true }).selectOption("pick");
-      await page.waitForTimeout(100);
+      await waitFor(
+        page,
+        "the adhan sound's list to leave «pick» once the dialog yielded nothing",
+        () => document.querySelector('select[aria-label="صوت الأذان"]').value !== "pick",
+      );
       assert.equal(
         await page.getByRole("combobox", { name: "صوت الأذان", exact: true }).inputValue(),
         "bundled:nabawi",

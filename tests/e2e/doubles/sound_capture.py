@@ -51,14 +51,19 @@ class SoundCapture:
         self.started = time.time() - self._raw.stat().st_size / 2 / RATE
         return self.started
 
+    def samples(self) -> array.array:
+        """What the recorder holds so far (it keeps recording)."""
+        samples = array.array("h")
+        data = self._raw.read_bytes()
+        samples.frombytes(data[: len(data) // 2 * 2])
+        return samples
+
     def stop_recording(self) -> array.array:
         assert self.recorder is not None
         self.recorder.terminate()
         self.recorder.wait(timeout=10)
         self.recorder = None
-        samples = array.array("h")
-        samples.frombytes(self._raw.read_bytes()[: self._raw.stat().st_size // 2 * 2])
-        return samples
+        return self.samples()
 
     def close(self):
         if self.recorder:
@@ -73,25 +78,44 @@ class SoundCapture:
         self._log.close()
 
 
-def window(samples: array.array, start: float, end: float) -> array.array:
-    """The samples between two offsets in seconds from the first one."""
-    return samples[max(0, int(start * RATE)): max(0, int(end * RATE))]
+BLOCK = RATE // 100  # 10 ms
 
 
 def peak(samples: array.array) -> int:
     return max((abs(s) for s in samples), default=0)
 
 
-def loud_blocks(samples: array.array, threshold: int = 1000) -> list[array.array]:
-    """The 10 ms blocks whose peak is above `threshold`."""
-    size = RATE // 100
-    blocks = (samples[i:i + size] for i in range(0, len(samples) - size + 1, size))
-    return [b for b in blocks if peak(b) > threshold]
+def block_frequency(block: array.array) -> float:
+    """Frequency of a steady tone from its zero crossings."""
+    crossings = sum(1 for x, y in zip(block, block[1:]) if (x < 0) != (y < 0))
+    return crossings / 2 / (len(block) / RATE)
 
 
-def frequency(samples: array.array) -> float:
-    """Dominant frequency of a steady tone, from the zero crossings of its loud blocks."""
-    blocks = loud_blocks(samples)
-    crossings = sum(1 for b in blocks for x, y in zip(b, b[1:]) if (x < 0) != (y < 0))
-    seconds = sum(len(b) for b in blocks) / RATE
-    return crossings / 2 / seconds if seconds else 0.0
+def tones_heard(samples: array.array, tones: list[int], loud: int = 1000) -> list[tuple[int, float, float]]:
+    """The tones of `tones` heard in a recording, in order: (Hz, first and last second heard).
+
+    Each loud 10 ms block is put to the nearest tone (or none, when it is off by more than 15 %:
+    the block where one tone gives way to the next). Runs shorter than 30 ms are such changes, not
+    tones. A tone heard again after a break (a drop-out) stays one tone that lasted longer."""
+    labels = []
+    for i in range(0, len(samples) - BLOCK + 1, BLOCK):
+        block = samples[i:i + BLOCK]
+        hz = None
+        if peak(block) > loud:
+            found = block_frequency(block)
+            near = min(tones, key=lambda t: abs(found - t))
+            hz = near if abs(found - near) < 0.15 * near else None
+        labels.append(hz)
+    runs: list[list] = []
+    for i, hz in enumerate(labels):
+        if hz is not None and runs and runs[-1][0] == hz and runs[-1][2] == i:
+            runs[-1][2] = i + 1
+        elif hz is not None:
+            runs.append([hz, i, i + 1])
+    heard: list[list] = []
+    for hz, first, end in (run for run in runs if run[2] - run[1] >= 3):
+        if heard and heard[-1][0] == hz:
+            heard[-1][2] = end
+        else:
+            heard.append([hz, first, end])
+    return [(hz, first * BLOCK / RATE, end * BLOCK / RATE) for hz, first, end in heard]
