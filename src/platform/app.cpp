@@ -12,10 +12,12 @@
 
 #include "audio/gst_output.hpp"
 #include "core/audio_loop.hpp"
+#include "core/install_tree.hpp"
 #include "platform/adhan_texts.hpp"
 #include "platform/app_config.hpp"
 #include "platform/app_paths.hpp"
 #include "platform/autostart.hpp"
+#include "platform/desktop_entry.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/glib_log.hpp"
 #include "platform/recitation_server.hpp"
@@ -34,6 +36,10 @@ const GOptionEntry kOptions[] = {
     {"automation", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, nullptr, "Allow WebKitWebDriver to drive the window",
      nullptr},
     {"version", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, "Print the version and exit", nullptr},
+    {"install-desktop-entry", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr,
+     "Add this copy to the applications menu of the current user, then exit", nullptr},
+    {"uninstall-desktop-entry", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr,
+     "Remove it from the applications menu again, then exit", nullptr},
     // Started by the previous instance as it ends after an update: waits for it to let go of
     // the application's name instead of handing this launch to it.
     {"relaunched", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, nullptr, "Wait for the previous instance to end",
@@ -156,6 +162,9 @@ gint Host::on_handle_local_options(GApplication* app, GVariantDict* options, gpo
         std::printf("%s %s\n", kProductName, kVersion);
         return 0;
     }
+    for (const char* option : {"install-desktop-entry", "uninstall-desktop-entry"}) {
+        if (g_variant_dict_contains(options, option)) return run_desktop_entry_option(std::string("--") + option);
+    }
     // Registering as the first instance runs GTK's start-up, which aborts without a display;
     // check first so the failure gets our message. A later launch needs no display.
     if (g_variant_dict_contains(options, "relaunched")) {
@@ -238,6 +247,11 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
     audio_events_ = std::make_unique<AudioEvents>(bridge_, *tray_);
     register_notification_services(*notifier_);
     register_autostart_services();
+    // Keeps the running release, the one current names and the one before; drops the rest.
+    if (const auto exe = current_executable()) {
+        if (const auto install = per_user_layout(*exe))
+            prune_per_user_install(*install, compiled_updater_config().platform);
+    }
     register_dialog_services(window_->gtk_window());
     update_http_ = std::make_unique<CurlHttpClient>();
     updater_ = std::make_shared<Updater>(compiled_updater_config(), *update_http_, bridge_, current_executable);
