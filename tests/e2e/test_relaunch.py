@@ -5,6 +5,7 @@ import os
 import shutil
 import signal
 import subprocess
+from pathlib import Path
 
 import harness
 
@@ -17,6 +18,16 @@ def per_user_install(root, folder: str):
     shutil.copytree(harness.binary().parents[1] / "share", tree / "share", symlinks=True)
     os.symlink(folder, root / "current")
     return tree / "bin" / "noravel"
+
+
+def apps_only(pids: list[int]) -> list[int]:
+    """Without the supervisor, which runs the same executable under its own process name."""
+    def name(pid):
+        try:
+            return Path(f"/proc/{pid}/comm").read_text().strip()
+        except OSError:
+            return None
+    return [p for p in pids if name(p) not in (None, "nrv-supervisor")]
 
 
 def test_relaunch_starts_the_current_version_and_ends_this_one(launch, tmp_path, monkeypatch):
@@ -36,7 +47,7 @@ def test_relaunch_starts_the_current_version_and_ends_this_one(launch, tmp_path,
         pass  # the instance ended while the driver waited for the answer: what a relaunch does
 
     harness.wait_for(lambda: not harness.pid_alive(old), timeout=15, what="the old instance to end")
-    started = harness.wait_for(lambda: [p for p in harness.app_pids(program) if p != old], timeout=15,
+    started = harness.wait_for(lambda: [p for p in apps_only(harness.app_pids(program)) if p != old], timeout=15,
                                what="the relaunched instance")
     new = started[0]
     try:
@@ -47,7 +58,7 @@ def test_relaunch_starts_the_current_version_and_ends_this_one(launch, tmp_path,
         second = subprocess.run([str(program), "--hidden"], env=app.env, capture_output=True, text=True, timeout=20)
         assert second.returncode == 0, second.stderr
         assert harness.pid_alive(new)
-        assert harness.app_pids(program) == [new]
+        assert apps_only(harness.app_pids(program)) == [new]
     finally:
         for pid in harness.process_tree(new):
             try:
@@ -55,3 +66,5 @@ def test_relaunch_starts_the_current_version_and_ends_this_one(launch, tmp_path,
             except ProcessLookupError:
                 pass
         harness.wait_for(lambda: not harness.pid_alive(new), timeout=10, what="the relaunched instance to end")
+        # Its supervisor ends with it.
+        harness.wait_for(lambda: not harness.app_pids(program), timeout=10, what="the relaunched supervisor to end")
