@@ -274,7 +274,8 @@ TEST(PerUserInstall, AtStartOnlyTheRunningTheCurrentAndThePreviousReleasesStay) 
         auto expected = c.left;
         expected.insert({"current", release_folder("0.11.0")});
         EXPECT_EQ(left, expected);
-        EXPECT_EQ(fx.run_current(), run_program(fx.root() / c.current / "bin" / "noravel"));
+        EXPECT_EQ(fx.current(), c.current);
+        EXPECT_EQ(run_program(fx.executable()), "noravel 0.11.0\n");
     }
 }
 
