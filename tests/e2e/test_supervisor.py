@@ -2,12 +2,12 @@
 comes back hidden within moments, takes its alarms from the page again and the next adhan still
 sounds; a normal quit ends the supervisor too.
 
-The driven launch goes through the supervisor here (NORAVEL_SUPERVISE_AUTOMATION); the place is
-a point on the equator whose solar noon is two minutes away, so the page itself plans a dhuhr
-adhan that falls after the crash."""
+The place is a point on the equator whose solar noon is a little over two minutes away, so the
+page itself plans a dhuhr adhan that falls after the crash."""
 import math
 import os
 import signal
+import subprocess
 import time
 from datetime import datetime, timezone
 from pathlib import Path
@@ -20,17 +20,6 @@ SUPERVISOR_NAME = "nrv-supervisor"  # the supervisor's process name; the app kee
 
 def now_ms() -> int:
     return time.time_ns() // 1_000_000
-
-
-def supervised_launcher(folder: Path) -> tuple[Path, Path]:
-    """A launcher for the driver that starts the app under its supervisor, without core files;
-    returns it and the file that collects the supervisor's standard error."""
-    log = folder / "supervisor.log"
-    launcher = folder / "noravel-supervised"
-    launcher.write_text(f'#!/bin/sh\nulimit -c 0\nNORAVEL_SUPERVISE_AUTOMATION=1 exec "{harness.binary()}" "$@" '
-                        f'2>>"{log}"\n')
-    launcher.chmod(0o755)
-    return launcher, log
 
 
 def longitude_with_noon_at(when_ms: int) -> float:
@@ -50,6 +39,8 @@ def place_dhuhr(app: harness.App, longitude: float) -> dict:
     place = {"cityId": "e2e-noon", "name": "خط الاستواء", "latitude": 0, "longitude": longitude,
              "country": "", "timeZone": "UTC"}
     app.execute("localStorage.setItem(arguments[0], JSON.stringify({location: arguments[1]}))", SETTINGS_KEY, place)
+    # Emptied first, so the alarm read below comes from the reloaded page.
+    assert app.invoke("set_schedule", {"alarms": []}) == ("ok", 0)
     app.mark_page()
     app.execute("setTimeout(() => location.reload(), 0)")
     app.wait_page()
@@ -62,34 +53,42 @@ def place_dhuhr(app: harness.App, longitude: float) -> dict:
 
 def test_an_app_killed_by_sigsegv_while_idle_comes_back_and_the_next_adhan_sounds(
         launch, tmp_path, app_env, notifications):
-    launcher, log = supervised_launcher(tmp_path)
-    app = launch("--hidden", launcher=launcher)
-    supervisor = next(p for p in harness.app_pids() if Path(f"/proc/{p}/comm").read_text().strip() == SUPERVISOR_NAME)
-    first = harness.wait_for(lambda: harness.bus_name_owner(app_env), timeout=30, what="the app on the bus")
-    assert first != supervisor
-
-    target = now_ms() + 120_000
+    # A driven start stores the place and shows which alarm the page plans; it then ends, and the
+    # app is started as a user starts it: `noravel --hidden`, under its supervisor.
+    app = launch("--hidden")
+    target = now_ms() + 150_000
     alarm = place_dhuhr(app, longitude_with_noon_at(target))
-    if not 60_000 < alarm["triggerAt"] - now_ms() < 240_000:  # one correction: 4 minutes a degree
+    if not 90_000 < alarm["triggerAt"] - now_ms() < 270_000:  # one correction: 4 minutes a degree
         alarm = place_dhuhr(app, longitude_with_noon_at(target) + (alarm["triggerAt"] - target) / 240_000)
-    assert 45_000 < alarm["triggerAt"] - now_ms() < 300_000, alarm
+    app.close()
+    assert 60_000 < alarm["triggerAt"] - now_ms() < 330_000, alarm
 
+    log = tmp_path / "supervisor.log"
+    with open(log, "w") as err:
+        supervisor = subprocess.Popen(["sh", "-c", 'ulimit -c 0; exec "$0" --hidden', str(harness.binary())],
+                                      env=app_env, stdout=subprocess.DEVNULL, stderr=err)
     try:
+        first = harness.wait_for(lambda: harness.bus_name_owner(app_env), timeout=60, what="the app on the bus")
+        assert first != supervisor.pid
+        assert Path(f"/proc/{supervisor.pid}/comm").read_text().strip() == SUPERVISOR_NAME
+
         killed_at = now_ms()
         os.kill(first, signal.SIGSEGV)
         assert killed_at < alarm["triggerAt"] - 30_000, "no time left before the alarm to show the restart"
-        second = harness.wait_for(lambda: (harness.bus_name_owner(app_env) or first) != first
-                                  and harness.bus_name_owner(app_env), timeout=60, what="the restarted app on the bus")
-        assert harness.pid_alive(supervisor)
+        second = harness.wait_for(lambda: (owner := harness.bus_name_owner(app_env)) not in (None, first) and owner,
+                                  timeout=60, what="the restarted app on the bus")
+        assert not harness.pid_alive(first)
+        assert supervisor.poll() is None
         assert "ended by SIGSEGV (Segmentation fault)" in log.read_text()
-        args = Path(f"/proc/{second}/cmdline").read_bytes().split(b"\0")
-        assert b"--hidden" in args
+        assert b"--hidden" in Path(f"/proc/{second}/cmdline").read_bytes().split(b"\0")
 
         shown = notifications.wait_for_count(1, timeout=(alarm["triggerAt"] - now_ms()) / 1000 + 60)
         assert shown[0][0] == alarm["title"]
         assert harness.pid_alive(second)
     finally:
         # A polite stop of the supervisor ends the app normally, and then itself.
-        os.kill(supervisor, signal.SIGTERM)
-        harness.wait_for(lambda: not harness.app_pids(), timeout=30, what="supervisor and app to end")
+        supervisor.terminate()
+        supervisor.wait(30)
+        harness.wait_for(lambda: not harness.app_pids(), timeout=30, what="the app to end")
+    assert supervisor.returncode == 0
     assert log.read_text().count("ended by") == 1, log.read_text()
