@@ -15,7 +15,10 @@ repository.
                   [--pub-date RFC3339] [--platform linux-x86_64] [--manifest latest.json]
                   [--secret-key FILE]
       Writes ARCHIVE.minisig and the manifest. A manifest of the same version that is
-      already there keeps its other platforms.
+      already there keeps its other platforms. ARCHIVE must be named
+      noravel-V-PLATFORM.tar.gz; its name, V and PLATFORM go into the signed comment
+      ("timestamp:T<tab>file:NAME<tab>version:V<tab>platform:PLATFORM<tab>hashed"), which the
+      application compares with the manifest and the archive's top folder.
 
 Manifest format (what the application reads):
   {"version": "0.12.0", "notes": "...", "pub_date": "2026-03-01T12:00:00Z",
@@ -158,7 +161,13 @@ def sign(args):
     if not re.match(r"^https://[^/]", args.url):
         raise ReleaseError("the archive address must be https://: %s" % args.url)
     signing, key_id = load_secret_key(read_secret_key(args.secret_key))
-    trusted = "timestamp:%d\tfile:%s\thashed" % (int(time.time()), os.path.basename(args.archive))
+    # The archive's name, version and platform are signed with it, so the client can refuse
+    # an archive offered as a release it was not made for.
+    expected = "noravel-%s-%s.tar.gz" % (args.version, args.platform)
+    if os.path.basename(args.archive) != expected:
+        raise ReleaseError("the archive of %s for %s must be named %s" % (args.version, args.platform, expected))
+    trusted = "timestamp:%d\tfile:%s\tversion:%s\tplatform:%s\thashed" % (
+        int(time.time()), expected, args.version, args.platform)
     minisig = sign_file(args.archive, signing, key_id, trusted)
     with open(args.archive + ".minisig", "w") as f:
         f.write(minisig)

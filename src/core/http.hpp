@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace noravel {
@@ -29,6 +30,20 @@ public:
     // client's text on a network failure, a time-out, a status from 400 to 599, or a body
     // announced longer than `max_bytes`; nothing reaches the sink for an error status.
     virtual void get(const std::string& url, std::uint64_t max_bytes, BodySink& sink) = 0;
+    // The same for the body from byte `offset` on (an HTTP range request), to go on with an
+    // interrupted download; `max_bytes` bounds the whole body. The sink's begin() gets the
+    // length of what is still to come. Throws when the server cannot send that part.
+    virtual void get_from(const std::string& url, std::uint64_t max_bytes, BodySink& sink, std::uint64_t offset) {
+        if (offset != 0) throw std::runtime_error("this client cannot resume a download");
+        get(url, max_bytes, sink);
+    }
+};
+
+// Thrown by get() and get_from() when a transfer that had begun broke off (the connection was
+// cut, or no byte came for the stall limit): what arrived is whole, the rest may follow.
+class TransferInterrupted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 class HttpClient {

@@ -6,13 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
+
+#include "core/semver.hpp"
 
 namespace noravel {
 
@@ -148,6 +155,48 @@ std::string unpack(const fs::path& archive_path, const fs::path& into) {
     return *top;
 }
 
+// Follows every link under `top` hop by hop, as the kernel would, and refuses one whose
+// resolution leaves `top` at any step: `s -> .` makes `x -> s/../elsewhere` climb out although
+// the text of neither link does.
+void check_links_stay_inside(const fs::path& top) {
+    constexpr int kMaxHops = 40;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_symlink(ec)) continue;
+        const fs::path link = it->path();
+        const fs::path name = link.lexically_relative(top);
+        std::vector<std::string> at;  // the folder reached, as names under `top`
+        for (const auto& part : name.parent_path()) at.push_back(part.string());
+        std::deque<std::string> pending;
+        for (const auto& part : fs::read_symlink(link)) pending.push_back(part.string());
+        int hops = 0;
+        while (!pending.empty()) {
+            const std::string part = pending.front();
+            pending.pop_front();
+            if (part.empty() || part == ".") continue;
+            if (part == "/") fail("archive link points outside its folder: " + name.string());
+            if (part == "..") {
+                if (at.empty()) fail("archive link points outside its folder: " + name.string());
+                at.pop_back();
+                continue;
+            }
+            at.push_back(part);
+            fs::path reached = top;
+            for (const auto& p : at) reached /= p;
+            if (!fs::is_symlink(reached, ec)) continue;
+            if (++hops > kMaxHops) fail("archive links loop: " + name.string());
+            const fs::path target = fs::read_symlink(reached, ec);
+            if (ec) fail("cannot read the archive link " + name.string());
+            at.pop_back();
+            std::vector<std::string> parts;
+            for (const auto& p : target) parts.push_back(p.string());
+            pending.insert(pending.begin(), parts.begin(), parts.end());
+        }
+    }
+    if (ec) fail("cannot read the unpacked release: " + ec.message());
+}
+
 // Flushes the folder's whole file system, so the tree is on disk before `current` names it.
 void sync_folder(const fs::path& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -167,6 +216,52 @@ std::optional<PerUserInstall> per_user_layout(const fs::path& executable) {
     return install;
 }
 
+fs::path launcher_program(const fs::path& executable) {
+    if (const auto install = per_user_layout(executable)) return install->current_executable();
+    return executable;
+}
+
+std::vector<std::string> prune_per_user_install(const PerUserInstall& install, std::string_view platform) {
+    const std::string prefix = "noravel-", suffix = "-" + std::string(platform);
+    std::error_code ec;
+    const std::string current = fs::read_symlink(install.current_link(), ec).filename().string();
+    const auto running =
+        parse_semver(install.folder.starts_with(prefix) && install.folder.ends_with(suffix)
+                         ? install.folder.substr(prefix.size(), install.folder.size() - prefix.size() - suffix.size())
+                         : std::string());
+    std::map<SemVer, std::string> releases;  // other release folders by version
+    std::vector<std::string> leftovers;
+    for (auto it = fs::directory_iterator(install.root, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(".unpack-") || name.starts_with(".current-") || name.starts_with(".download-")) {
+            leftovers.push_back(name);
+            continue;
+        }
+        if (name == install.folder || name == current || !name.starts_with(prefix) || !name.ends_with(suffix) ||
+            name.size() <= prefix.size() + suffix.size() || it->is_symlink() || !it->is_directory()) {
+            continue;
+        }
+        if (const auto version =
+                parse_semver(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()))) {
+            releases.emplace(*version, name);
+        }
+    }
+    // The newest release older than the running one stays, to go back to.
+    if (running) {
+        const auto older = releases.lower_bound(*running);
+        if (older != releases.begin()) releases.erase(std::prev(older));
+    }
+    std::vector<std::string> removed;
+    for (const auto& [version, name] : releases) leftovers.push_back(name);
+    for (const auto& name : leftovers) {
+        std::error_code remove_error;
+        fs::remove_all(install.root / name, remove_error);
+        if (!remove_error) removed.push_back(name);
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
 PerUserInstall find_per_user_install(const fs::path& executable) {
     const auto install = per_user_layout(executable);
     if (!install) {
@@ -182,12 +277,15 @@ PerUserInstall find_per_user_install(const fs::path& executable) {
     return *install;
 }
 
-std::string install_release(const PerUserInstall& install, const fs::path& archive) {
+std::string install_release(const PerUserInstall& install, const fs::path& archive,
+                            const std::string& expected_folder) {
     std::error_code ec;
     const fs::path staging = unique_beside(install.root, ".unpack-");
     if (!fs::create_directory(staging, ec) || ec) fail("cannot create a folder in " + install.root.string());
     Cleanup staging_cleanup(staging);
     std::string top = unpack(archive, staging);
+    if (top != expected_folder) fail("the archive holds " + top + ", not the release " + expected_folder);
+    check_links_stay_inside(staging / top);
     const fs::path executable = staging / top / "bin" / "noravel";
     struct stat info {};
     if (lstat(executable.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !(info.st_mode & S_IXUSR)) {

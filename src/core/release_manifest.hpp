@@ -46,4 +46,14 @@ ReleaseManifest parse_release_manifest(std::string_view text, std::string_view p
 // Throws ManifestError unless `url` starts with "https://" and names a host.
 void require_https(std::string_view url, std::string_view what);
 
+// "noravel-<version>-<platform>": the archive's one top folder; the archive file is this
+// name with ".tar.gz".
+std::string release_folder_name(std::string_view version, std::string_view platform);
+
+// The signed (trusted) comment binds the archive to its release: tab-separated fields
+// "timestamp:…", "file:noravel-<version>-<platform>.tar.gz", "version:…", "platform:…".
+// Throws ManifestError unless it names exactly `version` and `platform`, so an archive
+// signed for one release cannot be offered as another.
+void require_signed_for(std::string_view trusted_comment, std::string_view version, std::string_view platform);
+
 }  // namespace noravel

@@ -1,6 +1,5 @@
 #include "core/updater.hpp"
 
-#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -27,26 +26,46 @@ public:
     std::string text;
 };
 
-// Writes the archive to disk and reports the download's progress.
+// Writes the archive to disk, appending to what an interrupted attempt left there, and reports
+// the download's progress: one "Started" with the whole length, "Progress" pieces that add up
+// to it (the bytes already on disk first) and one "Finished", however many requests it took.
 class ArchiveSink final : public BodySink {
 public:
-    ArchiveSink(const fs::path& path, EventEmitter& events)
-        : out_(path, std::ios::binary | std::ios::trunc), events_(events) {
+    ArchiveSink(const fs::path& path, EventEmitter& events) : path_(path), events_(events) {
+        std::error_code ec;
+        const auto size = fs::file_size(path, ec);
+        on_disk_ = ec ? 0 : size;
+        out_.open(path, std::ios::binary | std::ios::app);
         if (!out_) throw std::runtime_error("cannot write " + path.string());
     }
-    void begin(std::optional<std::uint64_t> announced_length) override {
+    std::uint64_t on_disk() const { return on_disk_; }
+    // Drops what is on disk: the next request starts from the beginning. Bytes already
+    // reported are not reported again, so the pieces still add up to the file's length.
+    void start_over() {
+        out_.close();
+        out_.open(path_, std::ios::binary | std::ios::trunc);
+        if (!out_) throw std::runtime_error("cannot write " + path_.string());
+        on_disk_ = 0;
+    }
+    void begin(std::optional<std::uint64_t> remaining_length) override {
+        if (started_) return;
+        started_ = true;
         nlohmann::ordered_json payload;
         payload["event"] = "Started";
         payload["contentLength"] =
-            announced_length ? nlohmann::ordered_json(*announced_length) : nlohmann::ordered_json(nullptr);
+            remaining_length ? nlohmann::ordered_json(on_disk_ + *remaining_length) : nlohmann::ordered_json(nullptr);
         events_.emit(kProgressEvent, payload);
+        flush_progress();
     }
     void write(const char* data, std::size_t size) override {
         out_.write(data, static_cast<std::streamsize>(size));
+        out_.flush();
         if (!out_) throw std::runtime_error("cannot write the download to disk");
-        pending_ += size;
-        if (pending_ >= kProgressPiece) flush_progress();
+        on_disk_ += size;
+        if (on_disk_ >= reported_ + kProgressPiece) flush_progress();
     }
+    // After an interruption: what was written is on disk and counted.
+    void interrupted() { flush_progress(); }
     void finish() {
         out_.close();
         if (!out_) throw std::runtime_error("cannot write the download to disk");
@@ -56,27 +75,35 @@ public:
 
 private:
     void flush_progress() {
-        if (pending_ == 0) return;
+        if (!started_ || on_disk_ <= reported_) return;
         nlohmann::ordered_json payload;
         payload["event"] = "Progress";
-        payload["chunkLength"] = pending_;
+        payload["chunkLength"] = on_disk_ - reported_;
         events_.emit(kProgressEvent, payload);
-        pending_ = 0;
+        reported_ = on_disk_;
     }
 
+    fs::path path_;
     std::ofstream out_;
     EventEmitter& events_;
-    std::uint64_t pending_ = 0;
+    std::uint64_t on_disk_ = 0;
+    std::uint64_t reported_ = 0;
+    bool started_ = false;
 };
 
-// Removes the downloaded file however the install ends.
+// Removes the downloaded file unless released (kept after an interruption, to resume).
 struct RemoveFile {
     fs::path path;
+    bool keep = false;
     ~RemoveFile() {
+        if (keep) return;
         std::error_code ec;
         fs::remove(path, ec);
     }
 };
+
+// How many times in a row a download goes on after a break that brought something.
+constexpr int kMaxResumes = 8;
 
 }  // namespace
 
@@ -127,20 +154,40 @@ void Updater::download_and_install(const std::string& version) {
         throw std::runtime_error("version " + version + " is no longer offered");
     }
     const auto signature = parse_signature(release.manifest.signature);
+    // Checked again after the download, when the comment is known to be the key's own.
+    require_signed_for(signature.trusted_comment, release.manifest.version, config_.platform);
 
-    RemoveFile download{install.root / (".download-" + std::to_string(getpid()) + "-" + version + ".tar.gz")};
+    // One name per version: a retry after a broken download goes on from what is on disk.
+    RemoveFile download{install.root / (".download-" + version + ".tar.gz")};
     ArchiveSink sink(download.path, events_);
-    session->get(release.manifest.url, config_.max_archive_bytes, sink);
+    bool ranges = true;  // false once the server answered a range request with the whole file
+    for (int resumes = 0;;) {
+        const std::uint64_t from = sink.on_disk();
+        try {
+            session->get_from(release.manifest.url, config_.max_archive_bytes, sink, from);
+            break;
+        } catch (const TransferInterrupted&) {
+            sink.interrupted();
+            if (ranges && sink.on_disk() > from && ++resumes <= kMaxResumes) continue;
+            download.keep = ranges && sink.on_disk() > 0;
+            throw;
+        } catch (const std::runtime_error&) {
+            // A server that cannot send the rest (no range support, a replaced file): once more whole.
+            if (from == 0) throw;
+            ranges = false;
+            sink.start_over();
+        }
+    }
     sink.finish();
     verify_file(key, signature, download.path);
-    install_release(install, download.path);
+    require_signed_for(signature.trusted_comment, release.manifest.version, config_.platform);
+    install_release(install, download.path, release_folder_name(release.manifest.version, config_.platform));
 }
 
 std::optional<fs::path> Updater::installed_executable() const {
-    auto executable = executable_();
+    const auto executable = executable_();
     if (!executable) return std::nullopt;
-    if (const auto install = per_user_layout(*executable)) return install->current_executable();
-    return executable;
+    return launcher_program(*executable);
 }
 
 }  // namespace noravel

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -22,14 +23,20 @@ void init_once() {
     });
 }
 
-// One transfer's state as the write callback sees it.
+using Clock = std::chrono::steady_clock;
+
+// One transfer's state as the write and progress callbacks see it.
 struct Transfer {
     CURL* easy;
     BodySink* sink;
     curl_off_t max_bytes;
+    std::chrono::milliseconds stall_limit;
     curl_off_t received = 0;
     bool begun = false;
     std::exception_ptr error;
+    Clock::time_point last_byte = Clock::now();
+    curl_off_t last_seen = 0;
+    bool stalled = false;
     std::stop_token stop;
 
     void begin() {
@@ -59,19 +66,52 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-// libcurl calls this often while data flows and about once a second while it waits.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
+// Called by libcurl at least once a second, also while nothing arrives.
+int on_progress(void* user, curl_off_t, curl_off_t now_received, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->stop.stop_requested()) return 1;
+    const auto now = Clock::now();
+    if (now_received != transfer->last_seen) {
+        transfer->last_seen = now_received;
+        transfer->last_byte = now;
+        return 0;
+    }
+    if (now - transfer->last_byte < transfer->stall_limit) return 0;
+    transfer->stalled = true;
+    return 1;
+}
+
+// Codes for a transfer that broke off after it began, which another request may continue.
+bool interruption(CURLcode code) {
+    switch (code) {
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_HTTP2_STREAM:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string seconds_text(std::chrono::milliseconds limit) {
+    const auto ms = limit.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
 class CurlSession final : public HttpSession {
 public:
-    explicit CurlSession(const CurlOptions& options) : easy_(curl_easy_init(), curl_easy_cleanup), stop_(options.stop) {
+    explicit CurlSession(const CurlOptions& options)
+        : easy_(curl_easy_init(), curl_easy_cleanup), stall_limit_(options.stall_limit), stop_(options.stop) {
         if (!easy_) throw std::runtime_error("cannot create an HTTP connection");
         set(CURLOPT_ERRORBUFFER, error_text_);
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_USERAGENT, kUserAgent);
-        set(CURLOPT_TIMEOUT, options.timeout_seconds);
+        // The stall limit covers connecting too; a whole-request limit would fail a healthy slow link.
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, on_progress);
         set(CURLOPT_FAILONERROR, 1L);
         set(CURLOPT_PROTOCOLS_STR, options.allow_plain_http ? "http,https" : "https");
         set(CURLOPT_FOLLOWLOCATION, 1L);
@@ -84,25 +124,36 @@ public:
             set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
         }
         set(CURLOPT_WRITEFUNCTION, on_body);
-        if (stop_.stop_possible()) {
-            set(CURLOPT_NOPROGRESS, 0L);
-            set(CURLOPT_XFERINFOFUNCTION, on_progress);
-        }
     }
     void get(const std::string& url, std::uint64_t max_bytes, BodySink& sink) override {
+        get_from(url, max_bytes, sink, 0);
+    }
+    void get_from(const std::string& url, std::uint64_t max_bytes, BodySink& sink, std::uint64_t offset) override {
         if (stop_.stop_requested()) throw std::runtime_error(kCancelled);
-        Transfer transfer{easy_.get(), &sink, static_cast<curl_off_t>(max_bytes), 0, false, nullptr, stop_};
+        if (offset > max_bytes)
+            throw std::runtime_error("file larger than " + std::to_string(max_bytes) + " bytes refused");
+        Transfer transfer{easy_.get(), &sink, static_cast<curl_off_t>(max_bytes - offset), stall_limit_};
+        transfer.stop = stop_;
         set(CURLOPT_URL, url.c_str());
         set(CURLOPT_HTTPGET, 1L);
         set(CURLOPT_WRITEDATA, &transfer);
         set(CURLOPT_XFERINFODATA, &transfer);
+        // libcurl refuses a response that does not start at `offset` (CURLE_RANGE_ERROR).
+        set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
         // Refuses an announced length at once; the write callback catches the rest.
         set(CURLOPT_MAXFILESIZE_LARGE, transfer.max_bytes);
         error_text_[0] = '\0';
         const CURLcode code = curl_easy_perform(easy_.get());
         if (transfer.error) std::rethrow_exception(transfer.error);
-        if (code == CURLE_ABORTED_BY_CALLBACK) throw std::runtime_error(kCancelled);
-        if (code != CURLE_OK) throw std::runtime_error(error_text_[0] ? error_text_ : curl_easy_strerror(code));
+        if (code == CURLE_ABORTED_BY_CALLBACK && stop_.stop_requested()) throw std::runtime_error(kCancelled);
+        if (transfer.stalled) {
+            throw TransferInterrupted("no data received for " + seconds_text(stall_limit_) + " from " + url);
+        }
+        if (code != CURLE_OK) {
+            const std::string text = error_text_[0] ? error_text_ : curl_easy_strerror(code);
+            if (interruption(code) && transfer.received > 0) throw TransferInterrupted(text);
+            throw std::runtime_error(text);
+        }
         transfer.begin();
     }
 
@@ -114,16 +165,16 @@ private:
     }
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy_;
-    char error_text_[CURL_ERROR_SIZE] = {};
+    std::chrono::milliseconds stall_limit_;
     std::stop_token stop_;
+    char error_text_[CURL_ERROR_SIZE] = {};
 };
 
 }  // namespace
 
-CurlOptions options_for(const RecitationServer& server, std::stop_token stop) {
+CurlOptions options_for(const RecitationServer& server) {
     CurlOptions options;
     options.allow_plain_http = server.plain_http;
-    options.stop = std::move(stop);
     return options;
 }
 

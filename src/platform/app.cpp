@@ -13,10 +13,12 @@
 
 #include "audio/gst_output.hpp"
 #include "core/audio_loop.hpp"
+#include "core/install_tree.hpp"
 #include "core/log.hpp"
 #include "platform/adhan_texts.hpp"
 #include "platform/app_config.hpp"
 #include "platform/app_paths.hpp"
+#include "platform/desktop_entry.hpp"
 #include "platform/glib_log.hpp"
 #include "platform/operations.hpp"
 #include "platform/recitation_server.hpp"
@@ -40,6 +42,10 @@ const GOptionEntry kOptions[] = {
     {"version", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, "Print the version and exit", nullptr},
     {"log-file", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_FILENAME, nullptr,
      "Also append the log to FILE (to attach to a bug report)", "FILE"},
+    {"install-desktop-entry", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr,
+     "Add this copy to the applications menu of the current user, then exit", nullptr},
+    {"uninstall-desktop-entry", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr,
+     "Remove it from the applications menu again, then exit", nullptr},
     // Started by the previous instance as it ends after an update: waits for it to let go of
     // the application's name instead of handing this launch to it.
     {"relaunched", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, nullptr, "Wait for the previous instance to end",
@@ -170,6 +176,9 @@ gint Host::on_handle_local_options(GApplication* app, GVariantDict* options, gpo
         std::printf("%s %s\n", kProductName, kVersion);
         return 0;
     }
+    for (const char* option : {"install-desktop-entry", "uninstall-desktop-entry"}) {
+        if (g_variant_dict_contains(options, option)) return run_desktop_entry_option(std::string("--") + option);
+    }
     if (g_autofree gchar* path = nullptr; g_variant_dict_lookup(options, "log-file", "^ay", &path)) {
         std::string error;
         if (!open_log_file(path, error)) {
@@ -257,6 +266,11 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
     scheduler_deps_ = std::make_unique<SchedulerDeps>(
         SchedulerDeps{*state_, wall_clock_, *notifier_, bridge_, *window_, resources_, sound_failure_sentence, {}, {}});
     audio_events_ = std::make_unique<AudioEvents>(bridge_, *tray_);
+    // Keeps the running release, the one current names and the one before; drops the rest.
+    if (const auto exe = current_executable()) {
+        if (const auto install = per_user_layout(*exe))
+            prune_per_user_install(*install, compiled_updater_config().platform);
+    }
     CurlOptions update_options;
     update_options.stop = jobs_.stopping();
     update_http_ = std::make_unique<CurlHttpClient>(std::move(update_options));

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "core/install_tree.hpp"
 #include "platform/app_paths.hpp"
 #include "platform/shell_services.hpp"
 
@@ -152,7 +153,8 @@ void register_autostart_services(ShellServices& services) {
     services.add("autostart:enable", ServiceKind::immediate, {}, [](const nlohmann::json&, ShellReply reply) {
         auto exe = current_executable();
         if (!exe) throw std::runtime_error("cannot find this executable");
-        autostart_enable(entry_or_throw(), *exe);
+        // ROOT/current/bin/noravel in a per-user install: a login after an update starts the new release.
+        autostart_enable(entry_or_throw(), launcher_program(*exe));
         reply.resolve(nullptr);
     });
     services.add("autostart:disable", ServiceKind::immediate, {}, [](const nlohmann::json&, ShellReply reply) {

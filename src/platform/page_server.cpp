@@ -171,7 +171,9 @@ std::string content_security_policy() {
     // The Quran reader compiles its text shaper (WebAssembly) from the page's own files.
     return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data: " + local +
            "; media-src 'self' blob: " + local + " " + recitation_server().origin +
-           "; style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src 'self' " + local;
+           "; style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src 'self' " + local +
+           // Not covered by default-src: no base URL, form target, plug-in or framing of the page.
+           "; base-uri 'none'; form-action 'none'; object-src 'none'; frame-ancestors 'none'";
 }
 
 std::string content_type_for(std::string_view path) {

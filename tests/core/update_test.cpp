@@ -192,7 +192,7 @@ TEST(PerUserInstall, ANewReleaseIsUnpackedBesideAndBecomesCurrent) {
     const fs::path archive = fx.scratch() / "new.tar.gz";
     write_tar_gz(archive, release_tree("0.12.0"));
     EXPECT_EQ(fx.run_current(), "noravel 0.11.0\n");
-    EXPECT_EQ(install_release(fx.install(), archive), release_folder("0.12.0"));
+    EXPECT_EQ(install_release(fx.install(), archive, release_folder("0.12.0")), release_folder("0.12.0"));
     EXPECT_EQ(fx.current(), release_folder("0.12.0"));
     EXPECT_EQ(fx.run_current(), "noravel 0.12.0\n");
     // The old tree stays whole (it is still running); nothing else is left over.
@@ -203,11 +203,125 @@ TEST(PerUserInstall, ANewReleaseIsUnpackedBesideAndBecomesCurrent) {
     EXPECT_EQ(read_text(fx.root() / "current/share/noravel/adhan/link.mp3"), "ID3");
 }
 
+TEST(PerUserInstall, LinksThatStayInsideThroughEveryHopInstall) {
+    PerUserRoot fx;
+    const std::string top = release_folder("0.12.0") + "/";
+    auto entries = release_tree("0.12.0");
+    entries.push_back({top + "here", TarEntry::symlink, "."});
+    entries.push_back({top + "share/sounds", TarEntry::symlink, "../here/share/noravel/adhan"});
+    entries.push_back({top + "bin/via", TarEntry::symlink, "../share/sounds/../adhan/link.mp3"});
+    entries.push_back({top + "dangling", TarEntry::symlink, "share/missing/../noravel"});
+    const fs::path archive = fx.scratch() / "links.tar.gz";
+    write_tar_gz(archive, entries);
+    install_release(fx.install(), archive, release_folder("0.12.0"));
+    EXPECT_EQ(read_text(fx.root() / "current/share/sounds/link.mp3"), "ID3");
+}
+
+TEST(PerUserInstall, ALoginAfterAnUpdateStartsTheNewRelease) {
+    PerUserRoot fx;
+    // Start at login enabled from the running release names the launcher, not its own folder.
+    const fs::path program = launcher_program(fx.executable());
+    EXPECT_EQ(program, fx.root() / "current" / "bin" / "noravel");
+    const fs::path archive = fx.scratch() / "new.tar.gz";
+    write_tar_gz(archive, release_tree("0.12.0"));
+    install_release(fx.install(), archive, release_folder("0.12.0"));
+    EXPECT_EQ(run_program(program), "noravel 0.12.0\n");
+    // Enabled again from the new release: still the launcher.
+    EXPECT_EQ(launcher_program(fx.root() / release_folder("0.12.0") / "bin" / "noravel"), program);
+    // Outside a per-user install the program is the executable itself.
+    EXPECT_EQ(launcher_program("/usr/bin/noravel"), fs::path("/usr/bin/noravel"));
+}
+
+TEST(PerUserInstall, AtStartOnlyTheRunningTheCurrentAndThePreviousReleasesStay) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> folders;  // besides the running 0.11.0
+        std::string current;               // the folder `current` names
+        std::set<std::string> left;        // what stays besides `current` and the running one
+    };
+    const std::string r = "noravel-", p = "-linux-x86_64";
+    for (const Case& c : std::vector<Case>{
+             {"older ones and leftovers",
+              {r + "0.9.0" + p, r + "0.10.0" + p, r + "0.10.1-rc.1" + p, r + "0.2.0" + p, ".unpack-1-0",
+               ".download-0.12.0.tar.gz", ".current-7-1"},
+              release_folder("0.11.0"),
+              {r + "0.10.1-rc.1" + p}},
+             {"an update installed but not yet started",
+              {r + "0.10.0" + p, r + "0.12.0" + p, r + "0.13.0" + p},
+              r + "0.12.0" + p,
+              {r + "0.10.0" + p, r + "0.12.0" + p}},
+             {"not ours: other platforms, other names, files",
+              {r + "0.1.0-linux-aarch64", "noravel-notes", "my-files", r + "x" + p},
+              release_folder("0.11.0"),
+              {r + "0.1.0-linux-aarch64", "noravel-notes", "my-files", r + "x" + p}},
+         }) {
+        SCOPED_TRACE(c.what);
+        PerUserRoot fx;
+        for (const auto& name : c.folders) {
+            if (name.ends_with(".tar.gz")) {
+                std::ofstream(fx.root() / name) << "part";
+            } else {
+                fs::create_directories(fx.root() / name / "bin");
+            }
+        }
+        fs::remove(fx.root() / "current");
+        fs::create_directory_symlink(c.current, fx.root() / "current");
+        const auto install = per_user_layout(fx.executable());
+        ASSERT_TRUE(install);
+        prune_per_user_install(*install, "linux-x86_64");
+        std::set<std::string> left;
+        for (const auto& e : fs::directory_iterator(fx.root())) left.insert(e.path().filename().string());
+        auto expected = c.left;
+        expected.insert({"current", release_folder("0.11.0")});
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(fx.current(), c.current);
+        EXPECT_EQ(run_program(fx.executable()), "noravel 0.11.0\n");
+    }
+}
+
+TEST(ReleaseIdentity, TheSignedCommentMustNameThisRelease) {
+    const std::string good =
+        "timestamp:1\tfile:noravel-0.12.0-linux-x86_64.tar.gz\tversion:0.12.0\tplatform:linux-x86_64";
+    EXPECT_NO_THROW(require_signed_for(good, "0.12.0", "linux-x86_64"));
+    EXPECT_NO_THROW(require_signed_for(good + "\thashed", "0.12.0", "linux-x86_64"));
+    EXPECT_EQ(release_folder_name("0.12.0", "linux-x86_64"), "noravel-0.12.0-linux-x86_64");
+    struct Case {
+        const char* what;
+        std::string comment;
+        const char* version;
+        const char* message_part;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"an older release's comment", good, "99.0.0", "signed for version 0.12.0"},
+             {"the comment minisign writes by default", "timestamp:1\tfile:noravel-0.12.0-linux-x86_64.tar.gz\thashed",
+              "0.12.0", "names no version"},
+             {"another platform",
+              "timestamp:1\tfile:noravel-0.12.0-linux-aarch64.tar.gz\tversion:0.12.0\tplatform:linux-aarch64", "0.12.0",
+              "platform linux-aarch64"},
+             {"another file", "file:other.tar.gz\tversion:0.12.0\tplatform:linux-x86_64", "0.12.0", "file other"},
+             {"a field twice", good + "\tversion:99.0.0", "99.0.0", "twice"},
+             {"a version with a build suffix", good, "0.12.0+1", "not 0.12.0+1"},
+             {"empty", "", "0.12.0", "names no version"},
+         }) {
+        try {
+            require_signed_for(c.comment, c.version, "linux-x86_64");
+            ADD_FAILURE() << c.what << " accepted";
+        } catch (const ManifestError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+}
+
 TEST(PerUserInstall, HostileOrBrokenArchivesChangeNothing) {
     const std::string top = release_folder("0.12.0") + "/";
     auto with = [&](TarEntry extra) {
         auto entries = release_tree("0.12.0");
         entries.push_back(std::move(extra));
+        return entries;
+    };
+    auto with_all = [&](std::vector<TarEntry> extra) {
+        auto entries = release_tree("0.12.0");
+        entries.insert(entries.end(), extra.begin(), extra.end());
         return entries;
     };
     auto without_program = release_tree("0.12.0");
@@ -224,6 +338,21 @@ TEST(PerUserInstall, HostileOrBrokenArchivesChangeNothing) {
              {"link climbing out", with({top + "up", TarEntry::symlink, "../../.."}), "link points outside"},
              {"link into a sibling", with({top + "bin/side", TarEntry::symlink, "../../" + release_folder("0.11.0")}),
               "link points outside"},
+             {"link out through a link to its own folder",
+              with_all({{top + "s", TarEntry::symlink, "."},
+                        {top + "x", TarEntry::symlink, "s/../" + release_folder("0.11.0") + "/bin"}}),
+              "link points outside"},
+             {"the same, the climbing link first",
+              with_all({{top + "bin/x", TarEntry::symlink, "../s/../escape"}, {top + "s", TarEntry::symlink, "."}}),
+              "link points outside"},
+             {"link out through a chain of links",
+              with_all({{top + "a", TarEntry::symlink, "bin/b"},
+                        {top + "bin/b", TarEntry::symlink, ".."},
+                        {top + "bin/c", TarEntry::symlink, "../a/../x"}}),
+              "link points outside"},
+             {"links in a loop", with_all({{top + "p", TarEntry::symlink, "q"}, {top + "q", TarEntry::symlink, "p/x"}}),
+              "loop"},
+             {"another release's folder", release_tree("0.10.0"), "not the release"},
              {"hard link", with({top + "bin/hard", TarEntry::hardlink, top + "bin/noravel"}), "hard links"},
              {"fifo", with({top + "pipe", TarEntry::fifo, ""}), "unsupported kind"},
              {"second top folder", with({"other/file", TarEntry::file, "x"}), "one top folder"},
@@ -238,7 +367,7 @@ TEST(PerUserInstall, HostileOrBrokenArchivesChangeNothing) {
         const fs::path archive = fx.scratch() / "bad.tar.gz";
         write_tar_gz(archive, c.entries);
         try {
-            install_release(fx.install(), archive);
+            install_release(fx.install(), archive, release_folder("0.12.0"));
             ADD_FAILURE() << c.what << " installed";
         } catch (const InstallError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << c.what << ": " << e.what();
@@ -257,7 +386,7 @@ TEST(PerUserInstall, ATruncatedArchiveChangesNothing) {
     write_tar_gz(archive, entries);
     fs::resize_file(archive, fs::file_size(archive) - 40);
     const auto before = fx.listing();
-    EXPECT_THROW(install_release(fx.install(), archive), InstallError);
+    EXPECT_THROW(install_release(fx.install(), archive, release_folder("0.12.0")), InstallError);
     EXPECT_EQ(fx.listing(), before);
     EXPECT_EQ(fx.current(), release_folder("0.11.0"));
 }

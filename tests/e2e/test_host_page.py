@@ -56,13 +56,34 @@ def test_the_window_refuses_remote_scripts_inline_scripts_and_remote_images(laun
         audio.onloadedmetadata = () => window.__audio = 'loaded';
         audio.src = 'https://everyayah.com/data/Alafasy_128kbps/001001.mp3';
         audio.load();
+        // Directives that default-src does not cover: a base URL, a form's target, a plug-in
+        // (even from the page's own origin).
+        const base = document.createElement('base');
+        base.href = 'https://example.com/base/';
+        document.head.appendChild(base);
+        base.remove();
+        const object = document.createElement('object');
+        object.data = 'noravel://app/index.html';
+        document.body.appendChild(object);
+        const form = document.createElement('form');
+        form.action = 'https://example.com/form';
+        form.method = 'get';
+        document.body.appendChild(form);
+        form.submit();
     """)
-    blocked = ["inline", "https://example.com/remote.js", "https://example.com/remote.png"]
-    harness.wait_for(lambda: all(b in app.execute("return window.__violations") for b in blocked),
-                     timeout=15, what="three policy violations")
+    blocked = ["inline", "https://example.com/remote.js", "https://example.com/remote.png",
+               "https://example.com/base/", "noravel://app/index.html", "https://example.com/form"]
+
+    def refused():  # a form's address may come with its empty query
+        return {next((b for b in blocked if v in (b, b + "?")), v) for v in app.execute("return window.__violations")}
+    harness.wait_for(lambda: refused() >= set(blocked), timeout=15, what="six policy violations")
+    policy = app.execute_async("const done = arguments[0];"
+                               "fetch('noravel://app/index.html').then(r => done(r.headers.get('content-security-policy')));")
+    for directive in ("base-uri 'none'", "form-action 'none'", "object-src 'none'", "frame-ancestors 'none'"):
+        assert directive in policy, policy
     harness.wait_for(lambda: app.execute("return window.__audio"), timeout=30, what="the recitation's outcome")
     assert app.execute("return window.__inlineRan") is False
-    assert sorted(set(app.execute("return window.__violations"))) == sorted(blocked)
+    assert refused() == set(blocked)
 
 
 def stored_on_disk(root: Path, text: str) -> bool:

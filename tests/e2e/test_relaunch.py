@@ -5,6 +5,7 @@ import os
 import shutil
 import signal
 import subprocess
+from pathlib import Path
 
 import harness
 
@@ -17,6 +18,16 @@ def per_user_install(root, folder: str):
     shutil.copytree(harness.binary().parents[1] / "share", tree / "share", symlinks=True)
     os.symlink(folder, root / "current")
     return tree / "bin" / "noravel"
+
+
+def apps_only(pids: list[int]) -> list[int]:
+    """Without the supervisor, which runs the same executable under its own process name."""
+    def name(pid):
+        try:
+            return Path(f"/proc/{pid}/comm").read_text().strip()
+        except OSError:
+            return None
+    return [p for p in pids if name(p) not in (None, "nrv-supervisor")]
 
 
 def test_relaunch_starts_the_current_version_and_ends_this_one(launch, tmp_path, monkeypatch):
@@ -36,22 +47,24 @@ def test_relaunch_starts_the_current_version_and_ends_this_one(launch, tmp_path,
         pass  # the instance ended while the driver waited for the answer: what a relaunch does
 
     harness.wait_for(lambda: not harness.pid_alive(old), timeout=15, what="the old instance to end")
-    started = harness.wait_for(lambda: [p for p in harness.app_pids(program) if p != old], timeout=15,
-                               what="the relaunched instance")
-    new = started[0]
+    # The relaunched app, not its supervisor (the same executable), takes over the name; a launch
+    # before it owns the name would race it.
     try:
-        # A started process may not have registered yet: a launch before it owns the name would race it.
-        harness.wait_for(lambda: harness.bus_name_owner(app.env) == new, timeout=20,
-                         what="the relaunched instance to own the application's name")
+        new = harness.wait_for(lambda: (owner := harness.bus_name_owner(app.env)) not in (None, old) and owner,
+                               timeout=35, what="the relaunched instance to own the application's name")
+        assert new in apps_only(harness.app_pids(program))
         # The new instance owns the name: a second launch hands over to it and exits at once.
         second = subprocess.run([str(program), "--hidden"], env=app.env, capture_output=True, text=True, timeout=20)
         assert second.returncode == 0, second.stderr
         assert harness.pid_alive(new)
-        assert harness.app_pids(program) == [new]
+        assert apps_only(harness.app_pids(program)) == [new]
     finally:
-        for pid in harness.process_tree(new):
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        harness.wait_for(lambda: not harness.pid_alive(new), timeout=10, what="the relaunched instance to end")
+        # The relaunched app ends on SIGTERM, and its supervisor with it.
+        for pid in apps_only(harness.app_pids(program)):
+            for member in harness.process_tree(pid):
+                try:
+                    os.kill(member, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        harness.wait_for(lambda: not harness.app_pids(program), timeout=15,
+                         what="the relaunched instance and its supervisor to end")

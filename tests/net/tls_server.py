@@ -1,13 +1,21 @@
 """HTTPS on 127.0.0.1 with the certificate and key given: prints its port, then answers
 every GET with "ID3 " and the path, or, given a folder, with that folder's files:
 /chunked/NAME sends NAME without a length, /truncated/NAME announces NAME's length and sends
-half of it. Serves a bounded number of requests."""
+half of it, /cut/NAME sends 60 % of it on the first request and then closes the connection,
+/slow/NAME sends it in eight pieces 0.4 s apart, /stall/NAME sends 40 % and then nothing.
+A "Range: bytes=N-" request gets the rest from byte N (206), except from /chunked and /truncated,
+which answer with the whole file; each request's range start is
+appended to the folder's file "ranges.log". Serves a bounded number of requests."""
 import http.server
 import os
+import re
 import ssl
 import sys
+import time
 
 FOLDER = sys.argv[3] if len(sys.argv) > 3 else None
+MODES = ("chunked", "truncated", "cut", "slow", "stall")
+cut_done = set()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -17,7 +25,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if FOLDER is None:
             return self.send(b"ID3 " + self.path.encode())
         mode, _, name = self.path.lstrip("/").partition("/")
-        if mode not in ("chunked", "truncated"):
+        if mode not in MODES:
             mode, name = "plain", self.path.lstrip("/")
         path = os.path.join(FOLDER, name)
         if "/" in name or not os.path.isfile(path):
@@ -27,6 +35,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with open(path, "rb") as f:
             body = f.read()
+        start = 0
+        wanted = re.fullmatch(r"bytes=(\d+)-", self.headers.get("Range", ""))
+        if wanted:
+            start = int(wanted.group(1))
+        with open(os.path.join(FOLDER, "ranges.log"), "a") as log:
+            log.write("%s %d\n" % (self.path, start))
+        if mode in ("cut", "slow", "stall") or (mode == "plain" and start):
+            return self.send_paced(mode, name, body, start)
         if mode == "chunked":
             self.send_response(200)
             self.send_header("Transfer-Encoding", "chunked")
@@ -44,6 +60,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         else:
             self.send(body)
+
+    def send_paced(self, mode, name, body, start):
+        if start:
+            if start >= len(body):
+                self.send_response(416)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            self.send_response(206)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(body) - 1, len(body)))
+        else:
+            self.send_response(200)
+        rest = body[start:]
+        self.send_header("Content-Length", str(len(rest)))
+        self.end_headers()
+        if mode == "cut" and name not in cut_done:
+            cut_done.add(name)
+            self.wfile.write(rest[: len(body) * 6 // 10])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        if mode == "stall":
+            self.wfile.write(rest[: len(body) * 4 // 10])
+            self.wfile.flush()
+            time.sleep(3600)
+        piece = max(1, -(-len(rest) // 8))
+        for at in range(0, len(rest), piece):
+            if mode == "slow" and at:
+                time.sleep(0.4)
+            self.wfile.write(rest[at:at + piece])
+            self.wfile.flush()
 
     def send(self, body):
         self.send_response(200)

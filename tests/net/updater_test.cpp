@@ -3,6 +3,7 @@
 // updater switches (or, for every kind of bad release, leaves as it was).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <numeric>
 
@@ -62,7 +63,7 @@ struct UpdateServer : ::testing::Test {
     TlsServer tls{fx.scratch(), site};
     std::string origin = "https://localhost:" + std::to_string(tls.port());
     EventLog events;
-    CurlHttpClient http{CurlOptions{.ca_file = tls.cert(), .timeout_seconds = 20}};
+    CurlHttpClient http{CurlOptions{.ca_file = tls.cert()}};
 
     UpdaterConfig config() const {
         return UpdaterConfig{origin + "/latest.json", keys.public_key, "linux-x86_64", "0.11.0"};
@@ -72,14 +73,16 @@ struct UpdateServer : ::testing::Test {
     }
 
     // Puts a release archive on the server and signs it into latest.json; returns its size.
-    std::uintmax_t publish(const std::string& version, const std::string& url_path = "", const Keys* signer = nullptr) {
-        const std::string file = release_folder(version) + ".tar.gz";
-        write_tar_gz(site / file, release_tree(version));
+    // The archive holds `tree_version`'s tree (the release's own unless given).
+    std::uintmax_t publish(const std::string& version, const std::string& url_path = "", const Keys* signer = nullptr,
+                           const std::string& platform = "linux-x86_64", const std::string& tree_version = "") {
+        const std::string file = "noravel-" + version + "-" + platform + ".tar.gz";
+        write_tar_gz(site / file, release_tree(tree_version.empty() ? version : tree_version));
         shell_output(kReleaseTool + " sign '" + (site / file).string() + "' --version " + version + " --url '" +
                      origin + "/" + (url_path.empty() ? file : url_path) +
-                     "' --notes 'إصلاحات' --pub-date 2026-03-01T12:00:00Z" + " --platform linux-x86_64 --manifest '" +
-                     (site / "latest.json").string() + "' --secret-key '" + (signer ? signer : &keys)->secret.string() +
-                     "' >/dev/null");
+                     "' --notes 'إصلاحات' --pub-date 2026-03-01T12:00:00Z" + " --platform " + platform +
+                     " --manifest '" + (site / "latest.json").string() + "' --secret-key '" +
+                     (signer ? signer : &keys)->secret.string() + "' >/dev/null");
         return fs::file_size(site / file);
     }
     void edit_manifest(const std::function<void(nlohmann::json&)>& edit) {
@@ -211,6 +214,135 @@ TEST_F(UpdateServer, BadReleasesAreRefusedAndNothingChanges) {
         EXPECT_EQ(fx.listing(), before);
         EXPECT_EQ(fx.run_current(), "noravel 0.11.0\n");
     }
+}
+
+// Whoever controls latest.json can offer any archive the key ever signed under any version
+// number; the signed comment and the archive's folder must name the offered release.
+TEST_F(UpdateServer, AnOldSignedReleaseOfferedAsANewVersionIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        const char* message_part;
+    };
+    const std::vector<Case> cases = {
+        {"an older release renumbered",
+         [&] {
+             publish("0.10.0");
+             edit_manifest([](nlohmann::json& m) { m["version"] = "99.0.0"; });
+         },
+         "signed for version 0.10.0"},
+        {"the running release renumbered",
+         [&] {
+             publish("0.11.0");
+             edit_manifest([](nlohmann::json& m) { m["version"] = "99.0.0"; });
+         },
+         "signed for version 0.11.0"},
+        {"another platform's archive",
+         [&] {
+             publish("99.0.0", "", nullptr, "linux-aarch64");
+             edit_manifest([](nlohmann::json& m) {
+                 m["platforms"]["linux-x86_64"] = m["platforms"]["linux-aarch64"];
+                 m["platforms"].erase("linux-aarch64");
+             });
+         },
+         "platform linux-aarch64"},
+        {"an older tree signed under the new name", [&] { publish("99.0.0", "", nullptr, "linux-x86_64", "0.10.0"); },
+         "not the release"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(site / "latest.json");
+        c.prepare();
+        const auto before = fx.listing();
+        auto up = updater(config());
+        const auto offer = up.check();
+        ASSERT_TRUE(offer);
+        EXPECT_EQ(offer->version, "99.0.0");
+        try {
+            up.download_and_install("99.0.0");
+            ADD_FAILURE() << "installed";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(fx.listing(), before);
+        EXPECT_EQ(fx.current(), release_folder("0.11.0"));
+        EXPECT_EQ(fx.run_current(), "noravel 0.11.0\n");
+    }
+}
+
+// A stall limit scaled down for the tests; the server's slow body takes 2.8 s in pieces 0.4 s apart.
+constexpr std::chrono::milliseconds kTestStall{1500};
+
+TEST_F(UpdateServer, SlowButLiveDownloadsCompleteAndCutOnesResumeWithExactProgress) {
+    CurlHttpClient quick{CurlOptions{.ca_file = tls.cert(), .stall_limit = kTestStall}};
+    for (const char* mode : {"slow", "cut"}) {
+        SCOPED_TRACE(mode);
+        PerUserRoot root;
+        EventLog log;
+        fs::remove(site / "ranges.log");
+        const auto size = publish("0.12.0", std::string(mode) + "/" + release_folder("0.12.0") + ".tar.gz");
+        Updater up(config(), quick, log, [&] { return std::optional<fs::path>(root.executable()); });
+        up.download_and_install("0.12.0");
+        EXPECT_EQ(root.run_current(), "noravel 0.12.0\n");
+        const auto events = log.events();
+        ASSERT_GE(events.size(), 3u);
+        EXPECT_EQ(events.front(), (nlohmann::ordered_json{{"event", "Started"}, {"contentLength", size}}));
+        EXPECT_EQ(events.back(), (nlohmann::ordered_json{{"event", "Finished"}}));
+        std::uint64_t sum = 0;
+        for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+            ASSERT_EQ(events[i]["event"], "Progress") << events[i].dump();
+            sum += events[i]["chunkLength"].get<std::uint64_t>();
+        }
+        EXPECT_EQ(sum, size);
+        const std::string archive_path = "/" + std::string(mode) + "/" + release_folder("0.12.0") + ".tar.gz";
+        if (std::string(mode) == "cut") {
+            // The second request asks only for the 40 % that the first did not bring.
+            EXPECT_EQ(read_text(site / "ranges.log"), "/latest.json 0\n" + archive_path + " 0\n" + archive_path + " " +
+                                                          std::to_string(size * 6 / 10) + "\n");
+            EXPECT_EQ(events[1]["chunkLength"], size * 6 / 10);
+        } else {
+            EXPECT_EQ(read_text(site / "ranges.log"), "/latest.json 0\n" + archive_path + " 0\n");
+        }
+        for (const auto& e : fs::directory_iterator(root.root())) EXPECT_NE(e.path().filename().string()[0], '.');
+    }
+}
+
+TEST_F(UpdateServer, AServerThatStopsSendingFailsAfterTheStallLimitAndTheNextTryResumes) {
+    CurlHttpClient quick{CurlOptions{.ca_file = tls.cert(), .stall_limit = kTestStall}};
+    const std::string archive = release_folder("0.12.0") + ".tar.gz";
+    const auto size = publish("0.12.0", "stall/" + archive);
+    auto up = Updater(config(), quick, events, [this] { return std::optional<fs::path>(fx.executable()); });
+    try {
+        up.download_and_install("0.12.0");
+        ADD_FAILURE() << "installed from a server that stopped sending";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("no data received for 1500 ms"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fx.current(), release_folder("0.11.0"));
+    // What came is kept for the next try, which asks only for the rest (this server still hangs:
+    // the next try goes to another one with the same files).
+    EXPECT_EQ(fs::file_size(fx.root() / ".download-0.12.0.tar.gz"), size * 4 / 10);
+    fs::create_directory(fx.scratch() / "second");
+    TlsServer second{fx.scratch() / "second", site};
+    const std::string second_origin = "https://localhost:" + std::to_string(second.port());
+    edit_manifest([&](nlohmann::json& m) { m["platforms"]["linux-x86_64"]["url"] = second_origin + "/" + archive; });
+    CurlHttpClient second_client{CurlOptions{.ca_file = second.cert(), .stall_limit = kTestStall}};
+    EventLog retry;
+    auto c = config();
+    c.manifest_url = second_origin + "/latest.json";
+    fs::remove(site / "ranges.log");
+    Updater(c, second_client, retry, [this] {
+        return std::optional<fs::path>(fx.executable());
+    }).download_and_install("0.12.0");
+    EXPECT_EQ(fx.run_current(), "noravel 0.12.0\n");
+    EXPECT_EQ(read_text(site / "ranges.log"),
+              "/latest.json 0\n/" + archive + " " + std::to_string(size * 4 / 10) + "\n");
+    const auto log = retry.events();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0], (nlohmann::ordered_json{{"event", "Started"}, {"contentLength", size}}));
+    EXPECT_EQ(log[1], (nlohmann::ordered_json{{"event", "Progress"}, {"chunkLength", size * 4 / 10}}));
+    EXPECT_EQ(log[2], (nlohmann::ordered_json{{"event", "Progress"}, {"chunkLength", size - size * 4 / 10}}));
+    EXPECT_EQ(log[3], (nlohmann::ordered_json{{"event", "Finished"}}));
 }
 
 TEST_F(UpdateServer, CheckRefusesPlainHttpUnknownCertificatesAndPackagedBuilds) {
