@@ -30,7 +30,8 @@ SURAH = [f"109{ayah:03d}.mp3" for ayah in range(1, 7)]
 def ayah_body(name: str) -> bytes:
     """What the server sends for one file: sizes differ per file, contents name it."""
     size = 24_000 + 3_000 * int(name[3:6])
-    return (f"ID3 {name} ".encode() * (size // 14 + 1))[:size]
+    tag = b"ID3\x03\x00\x00\x00\x00\x00\x00"  # empty: the rest counts as sound
+    return tag + (f"{name} ".encode() * (size // 11 + 1))[:size - len(tag)]
 
 
 class SlowAyahServer:

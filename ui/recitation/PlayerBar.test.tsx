@@ -177,4 +177,33 @@ describe("player bar", () => {
     expect(host.calls("delete_recitation_files")).toHaveLength(1);
     expect(b.mod.quranStore.get().downloaded).toEqual([]);
   });
+
+  it("shows what a stopped download left, and offers to resume or delete it", async () => {
+    const asked: string[] = [];
+    const onDisk = new Set(["001001.mp3", "002001.mp3", "002002.mp3"]);
+    const host = fakeHost({
+      recitation_paths: (args) => (args.files as string[]).map((f) => (onDisk.has(f) ? `/r/${f}` : null)),
+      download_recitation: () => new Promise(() => {}),
+      delete_recitation_files: (args) => {
+        for (const f of args.files as string[]) onDisk.delete(f);
+        return null;
+      },
+    });
+    host.plugin.mockImplementation(async (_name, args) => {
+      asked.push(String(args?.message));
+      return true;
+    });
+    const b = await bar(host);
+    await vi.waitFor(() => expect(b.status()).toBe("محمّلة جزئيًا · ٣ من ٢٨٧"));
+    expect(b.labels()).toEqual([null, "تشغيل", "حذف الملفات المحمّلة", "متابعة التحميل"]);
+    await b.click(b.q('[aria-label="حذف الملفات المحمّلة"]'));
+    expect(asked).toEqual(["حذف ما حُمّل من سورة البقرة بصوت مشاري راشد العفاسي؟"]);
+    await vi.waitFor(() => expect(b.status()).toBe("عبر الإنترنت"));
+    expect(onDisk).toEqual(new Set(["001001.mp3"]));
+    onDisk.add("002005.mp3");
+    await act(async () => b.mod.refreshPartialDownload("alafasy", 2));
+    await b.click(b.q('[aria-label="متابعة التحميل"]'));
+    expect(host.calls("download_recitation")).toHaveLength(1);
+    expect(b.status()).toBe("تحميل السورة ٠٪");
+  });
 });
