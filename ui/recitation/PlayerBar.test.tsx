@@ -83,10 +83,22 @@ describe("player bar", () => {
       [null, "تشغيل", "إيقاف"],
     ],
     [
-      "a playback error",
-      { player: { error: "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة." } },
+      "a playback error in this surah",
+      { player: { error: "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة." }, errorSurah: 2 },
       "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة.",
       [null, "تشغيل", "تحميل السورة"],
+    ],
+    [
+      "a playback error in another surah",
+      { player: { error: "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة." }, errorSurah: 36 },
+      "عبر الإنترنت",
+      [null, "تشغيل", "تحميل السورة"],
+    ],
+    [
+      "a passed-over ayah while this surah plays",
+      { player: { status: "playing", surah: 2, ayah: 6, error: "تعذّر تشغيل الآية ٥، فتابعت التلاوة بعدها." } },
+      "تعذّر تشغيل الآية ٥، فتابعت التلاوة بعدها.",
+      [null, "الآية السابقة", "تشغيل", "الآية التالية", "إيقاف"],
     ],
   ] as const)("with %s says %s", async (_, state, text, buttons) => {
     const b = await bar(fakeHost({}));
@@ -94,6 +106,7 @@ describe("player bar", () => {
       if ("downloaded" in state) b.mod.quranStore.set({ downloaded: [...state.downloaded] });
       if ("active" in state) b.mod.recitationDownloadsStore.set({ active: state.active });
       if ("player" in state) b.mod.recitationPlayerStore.set({ ...player, ...state.player });
+      if ("errorSurah" in state) b.mod.recitationErrorSurahStore.set({ surah: state.errorSurah });
     });
     expect(b.status()).toBe(text);
     expect(b.q(".player-info .small")!.classList.contains("error")).toBe(text.startsWith("تعذّر"));

@@ -12,6 +12,7 @@ import {
   partialDownloadsStore,
   refreshPartialDownload,
 } from "./downloads";
+import { recitationErrorSurahStore } from "./player";
 import { RECITERS, downloadKey, reciterById } from "./reciters";
 import { RECITATION_SOURCE_NAME } from "./server";
 import "./recitation.css";
@@ -41,7 +42,10 @@ export function PlayerBar({ surah, ayah: startAyah, open }: PlayerBarProps) {
     if (isShellAvailable() && !downloadedHere && !running) void refreshPartialDownload(reciterId, surah);
   }, [reciterId, surah, downloadedHere, running]);
 
-  const error = player.error ?? progress?.error ?? null;
+  const { surah: errorSurah } = useStore(recitationErrorSurahStore);
+  // A recitation's note or error shows where it played, not in every surah's bar.
+  const playerError = here || errorSurah === surah ? player.error : null;
+  const error = playerError ?? progress?.error ?? null;
   let status: string;
   if (error) status = error;
   else if (elsewhere) status = `يُتلى الآن: سورة ${surahInfo(player.surah!).name} · اضغط للانتقال`;
