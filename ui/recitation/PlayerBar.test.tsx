@@ -160,6 +160,51 @@ describe("player bar", () => {
     expect(b.q(".sheet")).toBeNull();
   });
 
+  it("keeps the practice choices in the Quran store, the range for the open surah", async () => {
+    const b = await bar(null);
+    await b.click(b.q(".player-info"));
+    const select = (label: string) => b.q(`select[aria-label="${label}"]`) as HTMLSelectElement | null;
+    const choose = (label: string, value: string) =>
+      act(() => {
+        const el = select(label)!;
+        el.value = value;
+        el.dispatchEvent(new Event("change", { bubbles: true }));
+      });
+    expect([...select("تكرار كل آية")!.options].map((o) => o.textContent)).toEqual([
+      "مرة واحدة",
+      "مرتان",
+      "٣ مرات",
+      "٤ مرات",
+      "٥ مرات",
+      "٦ مرات",
+      "٧ مرات",
+      "٨ مرات",
+      "٩ مرات",
+      "١٠ مرات",
+      "بلا توقف",
+    ]);
+    expect(select("من الآية")).toBeNull();
+    choose("تكرار كل آية", "0");
+    await b.click(b.q(".practice input[type=checkbox]"));
+    choose("إلى الآية", "3");
+    choose("من الآية", "7"); // taken the other way round: 3 to 7
+    choose("تكرار المقطع", "4");
+    choose("بعد المقطع", "1");
+    choose("مهلة بين التكرارات", "2");
+    choose("إيقاف التلاوة تلقائيًا", "60");
+    expect(b.mod.quranStore.get().practice).toEqual({
+      ayahRepeat: 0,
+      range: { surah: 2, from: 3, to: 7 },
+      rangeRepeat: 4,
+      pauseSeconds: 2,
+      after: "surah",
+      sleepMinutes: 60,
+    });
+    expect(select("مهلة بين التكرارات")!.selectedOptions[0].textContent).toBe("ثانيتان");
+    expect(select("إيقاف التلاوة تلقائيًا")!.selectedOptions[0].textContent).toBe("بعد ساعة");
+    expect(JSON.parse(localStorage.getItem("noravel-desktop-quran")!).practice.rangeRepeat).toBe(4);
+  });
+
   it("downloads, asks before cancelling, and asks before deleting", async () => {
     const asked: string[] = [];
     const host = fakeHost({

@@ -13,6 +13,7 @@ import {
   refreshPartialDownload,
 } from "./downloads";
 import { recitationErrorSurahStore } from "./player";
+import { PracticePanel } from "./PracticePanel";
 import { RECITERS, downloadKey, reciterById } from "./reciters";
 import { RECITATION_SOURCE_NAME } from "./server";
 import "./recitation.css";
@@ -145,12 +146,12 @@ export function PlayerBar({ surah, ayah: startAyah, open }: PlayerBarProps) {
           )}
         </button>
       )}
-      {sheet && <ReciterSheet onClose={() => setSheet(false)} />}
+      {sheet && <ReciterSheet surah={surah} onClose={() => setSheet(false)} />}
     </div>
   );
 }
 
-function ReciterSheet({ onClose }: { onClose(): void }) {
+function ReciterSheet({ surah, onClose }: { surah: number; onClose(): void }) {
   const { reciterId, followPlayback } = useStore(quranStore);
   const chosen = reciterById(reciterId).id;
   const choose = (id: string) => {
@@ -179,6 +180,7 @@ function ReciterSheet({ onClose }: { onClose(): void }) {
             onChange={(e) => quranStore.set({ followPlayback: e.target.checked })}
           />
         </label>
+        <PracticePanel surah={surah} />
         <p className="small sheet-note">التلاوات من {RECITATION_SOURCE_NAME}، تُشغَّل عبر الإنترنت أو بعد تحميل السورة.</p>
       </div>
     </div>

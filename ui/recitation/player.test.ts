@@ -133,6 +133,122 @@ describe("gapless turns between the two elements", () => {
   });
 });
 
+describe("practice", () => {
+  const practice = (choice: Partial<Loaded["DEFAULT_PRACTICE"]>) =>
+    mod.quranStore.set({ practice: { ...mod.DEFAULT_PRACTICE, ...choice } });
+
+  // The ayah heard at each hearing until the recitation stops (at most `limit` hearings).
+  function hearings(limit = 40): number[] {
+    const heard: number[] = [];
+    while (player().status !== "idle" && heard.length < limit) {
+      heard.push(player().ayah!);
+      nowEl().emit("ended");
+    }
+    return heard;
+  }
+
+  it.each([
+    { name: "each ayah three times", choice: { ayahRepeat: 3 }, start: 6, heard: [6, 6, 6, 7, 7, 7] },
+    {
+      name: "a range twice, then stop",
+      choice: { range: { surah: 1, from: 2, to: 3 }, rangeRepeat: 2 },
+      start: 5,
+      heard: [2, 3, 2, 3],
+    },
+    {
+      name: "a range twice, then the rest of the surah",
+      choice: { range: { surah: 1, from: 2, to: 3 }, rangeRepeat: 2, after: "surah" as const },
+      start: 1,
+      heard: [2, 3, 2, 3, 4, 5, 6, 7],
+    },
+    {
+      name: "each ayah twice within a range heard twice",
+      choice: { ayahRepeat: 2, range: { surah: 1, from: 6, to: 7 }, rangeRepeat: 2 },
+      start: 1,
+      heard: [6, 6, 7, 7, 6, 6, 7, 7],
+    },
+    {
+      name: "a range of another surah: the whole surah once",
+      choice: { range: { surah: 2, from: 2, to: 3 }, rangeRepeat: 3 },
+      start: 5,
+      heard: [5, 6, 7],
+    },
+  ])("repeats: $name", async ({ choice, start, heard }) => {
+    const p = await setUp(null);
+    practice(choice);
+    await p.playRecitation(1, start);
+    expect(hearings()).toEqual(heard);
+    expect(player().status).toBe("idle");
+  });
+
+  it.each([
+    { name: "an ayah", choice: { ayahRepeat: 0 }, heard: Array(40).fill(7) },
+    {
+      name: "a range",
+      choice: { range: { surah: 1, from: 6, to: 7 }, rangeRepeat: 0 },
+      heard: Array.from({ length: 40 }, (_, i) => 6 + (i % 2)),
+    },
+  ])("repeats $name without end until stopped", async ({ choice, heard }) => {
+    const p = await setUp(null);
+    practice(choice);
+    await p.playRecitation(1, 7);
+    expect(hearings(40)).toEqual(heard);
+    expect(player().status).not.toBe("idle");
+    p.stopRecitation();
+    expect(player().status).toBe("idle");
+  });
+
+  it("has the range's first ayah ready in the other element before the range ends", async () => {
+    const p = await setUp(null);
+    practice({ range: { surah: 1, from: 3, to: 4 }, rangeRepeat: 2 });
+    await p.playRecitation(1, 1);
+    nowEl().emit("ended");
+    expect(player().ayah).toBe(4);
+    const prepared = nextEl();
+    expect(file(prepared.src)).toBe("001003.mp3");
+    nowEl().emit("ended");
+    expect(nowEl()).toBe(prepared);
+    expect(player().ayah).toBe(3);
+    nowEl().emit("ended");
+    expect(nextEl().src).toBe(""); // the last hearing of the range: nothing after it
+  });
+
+  it("waits the chosen pause before each repetition, and a stop cancels the wait", async () => {
+    vi.useFakeTimers();
+    const p = await setUp(null);
+    practice({ ayahRepeat: 2, pauseSeconds: 3 });
+    await p.playRecitation(1, 6);
+    const el = nowEl();
+    nowEl().emit("ended");
+    vi.advanceTimersByTime(2999);
+    expect(el.played).toHaveLength(1);
+    vi.advanceTimersByTime(1);
+    expect(el.played).toHaveLength(2);
+    nowEl().emit("ended"); // the second hearing: on to the next ayah at once
+    expect(player().ayah).toBe(7);
+    nowEl().emit("ended");
+    p.stopRecitation();
+    vi.advanceTimersByTime(10_000);
+    expect(player().status).toBe("idle");
+    expect(audios.map((a) => a.src)).toEqual(["", ""]);
+    vi.useRealTimers();
+  });
+
+  it("stops when the sleep timer runs out, and a new start sets it afresh", async () => {
+    vi.useFakeTimers();
+    const p = await setUp(null);
+    practice({ sleepMinutes: 15, ayahRepeat: 0 });
+    await p.playRecitation(1, 1);
+    vi.advanceTimersByTime(10 * 60_000);
+    await p.playRecitation(1, 1);
+    vi.advanceTimersByTime(10 * 60_000);
+    expect(player().status).not.toBe("idle");
+    vi.advanceTimersByTime(5 * 60_000);
+    expect(player().status).toBe("idle");
+    vi.useRealTimers();
+  });
+});
+
 describe("stepping and the element's events", () => {
   it("stops on next from the last ayah, and replays the first on previous", async () => {
     const p = await setUp(null);

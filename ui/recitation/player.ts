@@ -13,6 +13,7 @@ export const NOW_PLAYING_ALBUM = "نورافل — المصحف";
 export interface AudioLike extends EventTarget {
   preload: string;
   src: string;
+  currentTime: number;
   readonly paused: boolean;
   readonly ended: boolean;
   play(): Promise<void> | void;
@@ -99,6 +100,15 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
   let loadToken = 0;
   let failuresInARow = 0;
   let noteTimer: ReturnType<typeof setTimeout> | null = null;
+  // Practice: hearings of the current ayah and of the range so far, the range's bounds in
+  // the playlist (-1 without a range), the pause before a repetition and the sleep timer.
+  let plays = 0;
+  let rangePlays = 0;
+  let rangeStart = -1;
+  let rangeEnd = -1;
+  let pauseTimer: ReturnType<typeof setTimeout> | null = null;
+  let sleepTimer: ReturnType<typeof setTimeout> | null = null;
+  const practice = () => quranStore.get().practice;
 
   const patch = recitationPlayerStore.set;
   const status = () => recitationPlayerStore.get().status;
@@ -179,8 +189,65 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
     );
   }
 
+  // The entry heard after the current one's last hearing, or -1.
+  function upcoming(): number {
+    const { rangeRepeat, after } = practice();
+    if (index === rangeEnd) {
+      if (rangeRepeat === 0 || rangePlays + 1 < rangeRepeat) return rangeStart;
+      if (after === "range") return -1;
+    }
+    return index + 1 < playlist.length ? index + 1 : -1;
+  }
+
+  function cancelPause(): void {
+    if (pauseTimer !== null) clearTimeout(pauseTimer);
+    pauseTimer = null;
+  }
+
+  // Waits the chosen pause before a repetition; a step, a new start or a stop cancels it.
+  function afterPause(then: () => void): void {
+    const seconds = practice().pauseSeconds;
+    if (seconds <= 0) {
+      then();
+      return;
+    }
+    pauseTimer = setTimeout(() => {
+      pauseTimer = null;
+      then();
+    }, seconds * 1000);
+  }
+
+  function onEnded(): void {
+    const { ayahRepeat, rangeRepeat, after } = practice();
+    plays += 1;
+    if (ayahRepeat === 0 || plays < ayahRepeat) {
+      afterPause(() => {
+        current.el.currentTime = 0;
+        start(current);
+      });
+      return;
+    }
+    if (index === rangeEnd) {
+      rangePlays += 1;
+      if (rangeRepeat === 0 || rangePlays < rangeRepeat) {
+        afterPause(() => {
+          index = rangeStart;
+          playCurrent();
+        });
+        return;
+      }
+      if (after === "range") {
+        stopRecitation();
+        return;
+      }
+    }
+    stepAyah(1);
+  }
+
   function playCurrent(): void {
     const entry = playlist[index];
+    plays = 0;
+    cancelPause();
     patch({ status: "loading", ayah: entry.ayah });
     const next = standby();
     if (next.index === index && !next.failed) {
@@ -192,11 +259,12 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
       load(current, index);
     }
     setMetadata(entry);
-    const after = standby();
-    if (index + 1 < playlist.length) {
-      if (after.index !== index + 1) load(after, index + 1);
+    const other = standby();
+    const then = upcoming();
+    if (then >= 0 && then !== index) {
+      if (other.index !== then) load(other, then);
     } else {
-      release(after);
+      release(other);
     }
   }
 
@@ -228,9 +296,20 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
     const reciterId = quranStore.get().reciterId;
     const reciter = reciterById(reciterId);
     const mine = ++generation;
+    cancelPause();
+    const { range, sleepMinutes } = practice();
+    const count = surahInfo(surah).ayahs;
+    // A range of this surah starts at its first ayah, wherever the reader is.
+    const inRange = range !== null && range.surah === surah && range.to <= count;
+    const first = inRange ? range.from : startAyah;
     const ayahs: number[] = [];
-    if (startAyah === 1 && hasBismillah(surah)) ayahs.push(0);
-    for (let n = startAyah; n <= surahInfo(surah).ayahs; n++) ayahs.push(n);
+    if (first === 1 && hasBismillah(surah)) ayahs.push(0);
+    for (let n = first; n <= count; n++) ayahs.push(n);
+    rangeStart = inRange ? ayahs.indexOf(range.from) : -1;
+    rangeEnd = inRange ? ayahs.indexOf(range.to) : -1;
+    rangePlays = 0;
+    if (sleepTimer !== null) clearTimeout(sleepTimer);
+    sleepTimer = sleepMinutes > 0 ? setTimeout(stopRecitation, sleepMinutes * 60_000) : null;
     // Whatever played stops now rather than after the files are looked up.
     playlist = [];
     index = 0;
@@ -282,6 +361,10 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
     playlist = [];
     index = 0;
     failuresInARow = 0;
+    cancelPause();
+    if (sleepTimer !== null) clearTimeout(sleepTimer);
+    sleepTimer = null;
+    rangeStart = rangeEnd = -1;
     for (const slot of slots) release(slot);
     if (session) session.metadata = null;
     patch({ status: "idle", surah: null, ayah: null, reciterId: null });
@@ -297,7 +380,7 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
     // Only the element being heard speaks for the player; the other only prepares.
     const el = slot.el;
     el.addEventListener("ended", () => {
-      if (slot === current && slot.index === index) stepAyah(1);
+      if (slot === current && slot.index === index) onEnded();
     });
     el.addEventListener("playing", () => {
       if (slot !== current) return;

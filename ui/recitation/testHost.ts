@@ -5,6 +5,7 @@ import type { AudioLike } from "./player";
 
 export class FakeAudio extends EventTarget implements AudioLike {
   preload = "";
+  currentTime = 0;
   paused = true;
   ended = false;
   /** Every source play() was called on, in order. */
