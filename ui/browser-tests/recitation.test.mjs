@@ -175,11 +175,14 @@ describe("recitation player", () => {
       await shot(page, "recitation-elsewhere");
       await page.locator(".player-info").click();
       await page.locator(".reader .page-head h1", { hasText: "سورة البقرة" }).waitFor();
-      server.hold("Alafasy_128kbps/002002.mp3", true);
-      server.release("Alafasy_128kbps/002002.mp3");
+      // Ayah 2 was fetched ahead while ayah 1 played; ayah 3 is asked for while ayah 2 plays.
+      server.hold("Alafasy_128kbps/002003.mp3", true);
+      server.release("Alafasy_128kbps/002003.mp3");
+      await page.locator('[aria-label="الآية التالية"]').click();
+      await waitStatus(page, "الآية ٢");
       await page.locator('[aria-label="الآية التالية"]').click();
       // One ayah that cannot be fetched is passed over with a note; the recitation goes on.
-      await waitStatus(page, "تعذّر تشغيل الآية ٢، فتابعت التلاوة بعدها.");
+      await waitStatus(page, "تعذّر تشغيل الآية ٣، فتابعت التلاوة بعدها.");
       assert.equal(await page.locator('[aria-label="إيقاف"]').count(), 1);
       await shot(page, "recitation-error");
     });
