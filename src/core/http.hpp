@@ -19,7 +19,33 @@ public:
     // Once per successful response, before its first bytes (also for an empty body): the
     // length the server announced, nullopt when it announced none (chunked transfer).
     virtual void begin(std::optional<std::uint64_t> announced_length) { (void)announced_length; }
+    // The same moment with the response's Content-Type as well; a client that reads the
+    // header calls this instead of begin().
+    virtual void begin_response(std::optional<std::uint64_t> announced_length,
+                                std::optional<std::string> content_type) {
+        (void)content_type;
+        begin(announced_length);
+    }
     virtual void write(const char* data, std::size_t size) = 0;
+    // Asked by the client while the transfer runs, also while no byte arrives (at least
+    // every 100 ms): true aborts the transfer at once, and get() then throws TransferAborted.
+    virtual bool abort_requested() const { return false; }
+};
+
+// Thrown by get() for an answer with a status from 400 to 599.
+class HttpStatusError : public std::runtime_error {
+public:
+    HttpStatusError(int status, const std::string& text) : std::runtime_error(text), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
+// Thrown by get() when the sink's abort_requested() said true.
+class TransferAborted : public std::runtime_error {
+public:
+    TransferAborted() : std::runtime_error("transfer aborted") {}
 };
 
 // A run of requests that share one connection (one download uses one session).

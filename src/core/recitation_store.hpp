@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "core/app_state.hpp"
 #include "core/http.hpp"
 #include "core/ports.hpp"
+#include "core/recitation_files.hpp"
 
 namespace noravel {
 
@@ -45,6 +47,8 @@ struct RecitationDeps {
     HttpClient& http;
     EventEmitter& events;
     std::uint64_t max_file_bytes = kMaxAyahFileBytes;
+    // Shared by every download over these dependencies: one fetch per file at a time.
+    std::shared_ptr<FetchFlights> flights = std::make_shared<FetchFlights>();
 };
 
 // The reciter's folder (it need not exist). Throws std::runtime_error "invalid reciter"
@@ -64,8 +68,12 @@ struct DownloadResult {
 };
 
 // Fetches the missing files one after another into the reciter's folder, emitting
-// "recitation-progress" after each file, and stops at the first file boundary after a
-// cancel of the key. Blocks: run it on a worker thread.
+// "recitation-progress" after each file. A file already there is kept only when it looks
+// like a whole MP3 file; a new one is committed only when its length, content type and
+// first bytes say so. A file another download is fetching is waited for, not fetched
+// twice. A cancel of the key aborts the file in flight. Errors are "<cause>: <detail>"
+// with the cause one of offline, refused, disk-full, disk, damaged, and are logged.
+// Blocks: run it on a worker thread.
 DownloadResult download_recitation(const RecitationDeps& deps, RecitationCancels& cancels,
                                    const DownloadRequest& request);
 

@@ -1,7 +1,8 @@
 """Kill -9 trials: the app killed at random moments of risky work, then started again.
 
-  downloads  a surah downloading from a slow local server; afterwards no file under a final
-             ayah name differs from what was served, and the next download completes the surah
+  downloads  two surahs downloading at once from a slow local server, both starting with the
+             shared basmala file; afterwards no file under a final ayah name differs from what
+             was served, and the next pair of downloads completes both surahs
   settings   settings changed as fast as the settings screen takes them; the next start reads
              a complete, valid settings record (and any start-at-login entry is whole)
   adhan      an adhan firing, its window going above the others, and playing; after the restart

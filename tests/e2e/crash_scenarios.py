@@ -24,13 +24,18 @@ from test_adhan import adhan_alarm, keep_above, now_ms
 
 SETTINGS_KEY = "noravel-desktop-settings"
 RECITER, SERVER_FOLDER = "crash", "Crash_64kbps"
-SURAH = [f"109{ayah:03d}.mp3" for ayah in range(1, 7)]
+BASMALA = "001001.mp3"
+# Two surahs downloaded at the same time; both begin with the shared basmala file.
+SURAH = [BASMALA] + [f"109{ayah:03d}.mp3" for ayah in range(1, 7)]
+OTHER_SURAH = [BASMALA] + [f"108{ayah:03d}.mp3" for ayah in range(1, 4)]
+ALL_FILES = sorted(set(SURAH + OTHER_SURAH))
 
 
 def ayah_body(name: str) -> bytes:
     """What the server sends for one file: sizes differ per file, contents name it."""
     size = 24_000 + 3_000 * int(name[3:6])
-    return (f"ID3 {name} ".encode() * (size // 14 + 1))[:size]
+    tag = b"ID3\x03\x00\x00\x00\x00\x00\x00"  # empty: the rest counts as sound
+    return tag + (f"{name} ".encode() * (size // 11 + 1))[:size - len(tag)]
 
 
 class SlowAyahServer:
@@ -112,15 +117,27 @@ def surah_folder(app_data: Path) -> Path:
     return app_data / "recitations" / RECITER
 
 
-def download_args() -> dict:
-    return {"key": f"{RECITER}:109", "reciter": RECITER, "folder": SERVER_FOLDER, "files": SURAH}
+def download_args(files: list[str] = SURAH) -> dict:
+    return {"key": f"{RECITER}:{files[-1][:3].lstrip('0')}", "reciter": RECITER, "folder": SERVER_FOLDER,
+            "files": files}
+
+
+BOTH = [download_args(SURAH), download_args(OTHER_SURAH)]
+
+# Starts both downloads at once; with `wait`, answers ["ok", [result, result]] or ["error", text].
+START_BOTH = """
+const done = arguments[arguments.length - 1];
+const both = Promise.all(arguments[0].map((a) => window.__NORAVEL__.invoke('download_recitation', a)));
+if (!arguments[1]) return done(true);
+both.then((r) => done(['ok', r]), (e) => done(['error', String(e)]));
+"""
 
 
 def check_ayah_files(folder: Path) -> dict:
     """Files under a final name that differ from what was served, and temporary leftovers."""
     partial = temporary = 0
     for path in folder.iterdir() if folder.exists() else []:
-        if path.name in SURAH:
+        if path.name in ALL_FILES:
             partial += path.read_bytes() != ayah_body(path.name)
         else:
             temporary += 1
@@ -130,7 +147,7 @@ def check_ayah_files(folder: Path) -> dict:
 def download_trial(app: harness.App, relaunch: Callable[[], harness.App], app_data: Path,
                    wait_before_kill: Callable[[], None]) -> tuple[harness.App, dict]:
     folder = surah_folder(app_data)
-    app.execute("window.__NORAVEL__.invoke('download_recitation', arguments[0]); return true", download_args())
+    app.execute_async(START_BOTH, BOTH, False)
     wait_before_kill()
     findings = kill_and_collect(app)
     after_kill = check_ayah_files(folder)
@@ -138,12 +155,13 @@ def download_trial(app: harness.App, relaunch: Callable[[], harness.App], app_da
     findings["leftover_part_files"] = after_kill["temporary_files"]  # allowed: never under a final name
 
     app = relaunch()
-    outcome = app.invoke("download_recitation", download_args())
+    outcome = app.execute_async(START_BOTH, BOTH, True)
     complete = check_ayah_files(folder)
     present = sorted(p.name for p in folder.iterdir())
-    findings["incomplete_surahs"] = int(outcome != ("ok", True) or present != SURAH or complete["partial_files"] > 0)
+    findings["incomplete_surahs"] = int(outcome != ["ok", [True, True]] or present != ALL_FILES
+                                        or complete["partial_files"] > 0)
     # Files a download skips are the ones it trusts: they must be whole.
-    app.invoke("delete_recitation_files", {"reciter": RECITER, "files": SURAH})
+    app.invoke("delete_recitation_files", {"reciter": RECITER, "files": ALL_FILES})
     return app, findings
 
 

@@ -33,7 +33,8 @@ def test_killed_in_the_middle_of_an_ayah_file_the_next_download_completes_the_su
         # Released only after the kill: released before, a slow kill let the file finish.
         ayah_server.release.set()
     assert {k: findings[k] for k in NOTHING_FOUND} == NOTHING_FOUND
-    # The first file was half written when the app died: only under its temporary name.
+    # The shared first file was half written, once for both downloads, when the app died:
+    # only under its temporary name.
     assert findings["leftover_part_files"] == 1
 
 

@@ -4,7 +4,7 @@ import os
 
 import pytest
 
-from doubles.ayah_server import AyahServer
+from doubles.ayah_server import AyahServer, id3_named
 
 
 @pytest.fixture
@@ -26,7 +26,7 @@ def test_a_surah_downloads_with_progress_and_is_found_on_disk(launch, ayah_serve
     assert ayah_server.paths == [f"/data/Reciter_64kbps/{f}" for f in files]
     folder = app_data / "recitations" / "r1"
     assert sorted(p.name for p in folder.iterdir()) == files
-    assert (folder / "108002.mp3").read_bytes() == b"ID3 /data/Reciter_64kbps/108002.mp3"
+    assert (folder / "108002.mp3").read_bytes() == id3_named("/data/Reciter_64kbps/108002.mp3")
     assert app.execute("return window.__progress") == [
         {"key": "r1:108", "done": n, "total": 3} for n in (1, 2, 3)]
 

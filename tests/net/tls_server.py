@@ -1,5 +1,5 @@
 """HTTPS on 127.0.0.1 with the certificate and key given: prints its port, then answers
-every GET with "ID3 " and the path, or, given a folder, with that folder's files:
+every GET with an empty ID3 tag and the path, or, given a folder, with that folder's files:
 /chunked/NAME sends NAME without a length, /truncated/NAME announces NAME's length and sends
 half of it, /cut/NAME sends 60 % of it on the first request and then closes the connection,
 /slow/NAME sends it in eight pieces 0.4 s apart, /stall/NAME sends 40 % and then nothing.
@@ -23,7 +23,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         if FOLDER is None:
-            return self.send(b"ID3 " + self.path.encode())
+            return self.send(b"ID3\x03\x00\x00\x00\x00\x00\x00" + self.path.encode())
         mode, _, name = self.path.lstrip("/").partition("/")
         if mode not in MODES:
             mode, name = "plain", self.path.lstrip("/")

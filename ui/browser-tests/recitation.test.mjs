@@ -175,11 +175,15 @@ describe("recitation player", () => {
       await shot(page, "recitation-elsewhere");
       await page.locator(".player-info").click();
       await page.locator(".reader .page-head h1", { hasText: "سورة البقرة" }).waitFor();
-      server.hold("Alafasy_128kbps/002002.mp3", true);
-      server.release("Alafasy_128kbps/002002.mp3");
+      // Ayah 2 was fetched ahead while ayah 1 played; ayah 3 is asked for while ayah 2 plays.
+      server.hold("Alafasy_128kbps/002003.mp3", true);
+      server.release("Alafasy_128kbps/002003.mp3");
       await page.locator('[aria-label="الآية التالية"]').click();
-      await waitStatus(page, "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة.");
-      assert.equal(await page.locator('[aria-label="إيقاف"]').count(), 0);
+      await waitStatus(page, "الآية ٢");
+      await page.locator('[aria-label="الآية التالية"]').click();
+      // One ayah that cannot be fetched is passed over with a note; the recitation goes on.
+      await waitStatus(page, "تعذّر تشغيل الآية ٣، فتابعت التلاوة بعدها.");
+      assert.equal(await page.locator('[aria-label="إيقاف"]').count(), 1);
       await shot(page, "recitation-error");
     });
   });
@@ -193,6 +197,11 @@ describe("recitation player", () => {
       await page.locator(".player-info").click();
       await page.locator(".sheet").waitFor();
       await shot(page, "recitation-reciters", true);
+      await page.locator(".practice input[type=checkbox]").click();
+      await page.locator('select[aria-label="من الآية"]').waitFor();
+      await page.locator(".sheet").evaluate((sheet) => (sheet.scrollTop = sheet.scrollHeight));
+      await shot(page, "recitation-practice", true);
+      await page.locator(".practice input[type=checkbox]").click();
       await page.locator('.sheet-row[data-reciter="husary"]').click();
       await page.locator(".sheet").waitFor({ state: "detached" });
       await page.waitForFunction(
@@ -200,6 +209,22 @@ describe("recitation player", () => {
       );
       await waitStatus(page, "الآية ١");
       assert.ok(server.requested.includes("Husary_128kbps/001001.mp3"), server.requested.join());
+    });
+  });
+
+  it("keeps the practice choices reachable in the sheet at the smallest window", async () => {
+    await withApp(site, { width: 380, height: 600 }, async (page) => {
+      await openSurah(page, 1);
+      await page.locator(".player-info").click();
+      await page.locator(".practice input[type=checkbox]").click();
+      await page.locator('select[aria-label="تكرار المقطع"]').selectOption("3");
+      await page.locator(".sheet").evaluate((sheet) => (sheet.scrollTop = sheet.scrollHeight));
+      await page.locator('select[aria-label="إيقاف التلاوة تلقائيًا"]').selectOption("30");
+      const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("noravel-desktop-quran")).practice);
+      assert.deepEqual(stored.range, { surah: 1, from: 1, to: 5 });
+      assert.equal(stored.rangeRepeat, 3);
+      assert.equal(stored.sleepMinutes, 30);
+      await shot(page, "recitation-practice-small", true);
     });
   });
 

@@ -83,10 +83,22 @@ describe("player bar", () => {
       [null, "تشغيل", "إيقاف"],
     ],
     [
-      "a playback error",
-      { player: { error: "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة." } },
+      "a playback error in this surah",
+      { player: { error: "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة." }, errorSurah: 2 },
       "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة.",
       [null, "تشغيل", "تحميل السورة"],
+    ],
+    [
+      "a playback error in another surah",
+      { player: { error: "تعذّر تشغيل التلاوة. تأكد من الاتصال بالإنترنت أو حمّل السورة." }, errorSurah: 36 },
+      "عبر الإنترنت",
+      [null, "تشغيل", "تحميل السورة"],
+    ],
+    [
+      "a passed-over ayah while this surah plays",
+      { player: { status: "playing", surah: 2, ayah: 6, error: "تعذّر تشغيل الآية ٥، فتابعت التلاوة بعدها." } },
+      "تعذّر تشغيل الآية ٥، فتابعت التلاوة بعدها.",
+      [null, "الآية السابقة", "تشغيل", "الآية التالية", "إيقاف"],
     ],
   ] as const)("with %s says %s", async (_, state, text, buttons) => {
     const b = await bar(fakeHost({}));
@@ -94,6 +106,7 @@ describe("player bar", () => {
       if ("downloaded" in state) b.mod.quranStore.set({ downloaded: [...state.downloaded] });
       if ("active" in state) b.mod.recitationDownloadsStore.set({ active: state.active });
       if ("player" in state) b.mod.recitationPlayerStore.set({ ...player, ...state.player });
+      if ("errorSurah" in state) b.mod.recitationErrorSurahStore.set({ surah: state.errorSurah });
     });
     expect(b.status()).toBe(text);
     expect(b.q(".player-info .small")!.classList.contains("error")).toBe(text.startsWith("تعذّر"));
@@ -147,6 +160,51 @@ describe("player bar", () => {
     expect(b.q(".sheet")).toBeNull();
   });
 
+  it("keeps the practice choices in the Quran store, the range for the open surah", async () => {
+    const b = await bar(null);
+    await b.click(b.q(".player-info"));
+    const select = (label: string) => b.q(`select[aria-label="${label}"]`) as HTMLSelectElement | null;
+    const choose = (label: string, value: string) =>
+      act(() => {
+        const el = select(label)!;
+        el.value = value;
+        el.dispatchEvent(new Event("change", { bubbles: true }));
+      });
+    expect([...select("تكرار كل آية")!.options].map((o) => o.textContent)).toEqual([
+      "مرة واحدة",
+      "مرتان",
+      "٣ مرات",
+      "٤ مرات",
+      "٥ مرات",
+      "٦ مرات",
+      "٧ مرات",
+      "٨ مرات",
+      "٩ مرات",
+      "١٠ مرات",
+      "بلا توقف",
+    ]);
+    expect(select("من الآية")).toBeNull();
+    choose("تكرار كل آية", "0");
+    await b.click(b.q(".practice input[type=checkbox]"));
+    choose("إلى الآية", "3");
+    choose("من الآية", "7"); // taken the other way round: 3 to 7
+    choose("تكرار المقطع", "4");
+    choose("بعد المقطع", "1");
+    choose("مهلة بين التكرارات", "2");
+    choose("إيقاف التلاوة تلقائيًا", "60");
+    expect(b.mod.quranStore.get().practice).toEqual({
+      ayahRepeat: 0,
+      range: { surah: 2, from: 3, to: 7 },
+      rangeRepeat: 4,
+      pauseSeconds: 2,
+      after: "surah",
+      sleepMinutes: 60,
+    });
+    expect(select("مهلة بين التكرارات")!.selectedOptions[0].textContent).toBe("ثانيتان");
+    expect(select("إيقاف التلاوة تلقائيًا")!.selectedOptions[0].textContent).toBe("بعد ساعة");
+    expect(JSON.parse(localStorage.getItem("noravel-desktop-quran")!).practice.rangeRepeat).toBe(4);
+  });
+
   it("downloads, asks before cancelling, and asks before deleting", async () => {
     const asked: string[] = [];
     const host = fakeHost({
@@ -176,5 +234,34 @@ describe("player bar", () => {
     expect(asked[1]).toBe("حذف تحميل سورة البقرة بصوت مشاري راشد العفاسي؟ يمكنك الاستماع لها عبر الإنترنت بعد الحذف.");
     expect(host.calls("delete_recitation_files")).toHaveLength(1);
     expect(b.mod.quranStore.get().downloaded).toEqual([]);
+  });
+
+  it("shows what a stopped download left, and offers to resume or delete it", async () => {
+    const asked: string[] = [];
+    const onDisk = new Set(["001001.mp3", "002001.mp3", "002002.mp3"]);
+    const host = fakeHost({
+      recitation_paths: (args) => (args.files as string[]).map((f) => (onDisk.has(f) ? `/r/${f}` : null)),
+      download_recitation: () => new Promise(() => {}),
+      delete_recitation_files: (args) => {
+        for (const f of args.files as string[]) onDisk.delete(f);
+        return null;
+      },
+    });
+    host.plugin.mockImplementation(async (_name, args) => {
+      asked.push(String(args?.message));
+      return true;
+    });
+    const b = await bar(host);
+    await vi.waitFor(() => expect(b.status()).toBe("محمّلة جزئيًا · ٣ من ٢٨٧"));
+    expect(b.labels()).toEqual([null, "تشغيل", "حذف الملفات المحمّلة", "متابعة التحميل"]);
+    await b.click(b.q('[aria-label="حذف الملفات المحمّلة"]'));
+    expect(asked).toEqual(["حذف ما حُمّل من سورة البقرة بصوت مشاري راشد العفاسي؟"]);
+    await vi.waitFor(() => expect(b.status()).toBe("عبر الإنترنت"));
+    expect(onDisk).toEqual(new Set(["001001.mp3"]));
+    onDisk.add("002005.mp3");
+    await act(async () => b.mod.refreshPartialDownload("alafasy", 2));
+    await b.click(b.q('[aria-label="متابعة التحميل"]'));
+    expect(host.calls("download_recitation")).toHaveLength(1);
+    expect(b.status()).toBe("تحميل السورة ٠٪");
   });
 });

@@ -1,11 +1,19 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { confirmDialog, isShellAvailable } from "../bridge";
 import { surahInfo, type PlayerBarProps } from "../quran";
 import { quranStore, recitationDownloadsStore, recitationPlayerStore, settingsStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
 import { playRecitation, replayWithSelectedReciter, stepAyah, stopRecitation, togglePause } from "./controls";
-import { cancelSurahDownload, deleteSurahDownload, downloadSurah } from "./downloads";
+import {
+  cancelSurahDownload,
+  deleteSurahDownload,
+  downloadSurah,
+  partialDownloadsStore,
+  refreshPartialDownload,
+} from "./downloads";
+import { recitationErrorSurahStore } from "./player";
+import { PracticePanel } from "./PracticePanel";
 import { RECITERS, downloadKey, reciterById } from "./reciters";
 import { RECITATION_SOURCE_NAME } from "./server";
 import "./recitation.css";
@@ -16,6 +24,7 @@ export function PlayerBar({ surah, ayah: startAyah, open }: PlayerBarProps) {
   const { active } = useStore(recitationDownloadsStore);
   const player = useStore(recitationPlayerStore);
   const { numerals } = useStore(settingsStore);
+  const { partial: partials } = useStore(partialDownloadsStore);
   const [sheet, setSheet] = useState(false);
 
   const reciter = reciterById(reciterId);
@@ -26,8 +35,18 @@ export function PlayerBar({ surah, ayah: startAyah, open }: PlayerBarProps) {
   const here = busy && player.surah === surah;
   const elsewhere = busy && player.surah !== null && player.surah !== surah;
   const percent = progress ? Math.round((progress.done / Math.max(1, progress.total)) * 100) : 0;
+  const running = progress !== undefined && !progress.error;
+  // What a cancelled or failed download left on disk: offered for resuming or deleting.
+  const partial = !downloadedHere && !progress ? partials[key] : undefined;
 
-  const error = player.error ?? progress?.error ?? null;
+  useEffect(() => {
+    if (isShellAvailable() && !downloadedHere && !running) void refreshPartialDownload(reciterId, surah);
+  }, [reciterId, surah, downloadedHere, running]);
+
+  const { surah: errorSurah } = useStore(recitationErrorSurahStore);
+  // A recitation's note or error shows where it played, not in every surah's bar.
+  const playerError = here || errorSurah === surah ? player.error : null;
+  const error = playerError ?? progress?.error ?? null;
   let status: string;
   if (error) status = error;
   else if (elsewhere) status = `يُتلى الآن: سورة ${surahInfo(player.surah!).name} · اضغط للانتقال`;
@@ -35,6 +54,8 @@ export function PlayerBar({ surah, ayah: startAyah, open }: PlayerBarProps) {
   else if (here) status = player.ayah === 0 ? "البسملة" : `الآية ${toNumerals(player.ayah ?? 1, numerals)}`;
   else if (progress) status = `تحميل السورة ${toNumerals(percent, numerals)}٪`;
   else if (downloadedHere) status = "محمّلة · تعمل بدون إنترنت";
+  else if (partial)
+    status = `محمّلة جزئيًا · ${toNumerals(partial.present, numerals)} من ${toNumerals(partial.total, numerals)}`;
   else status = "عبر الإنترنت";
 
   const onInfo = () => {
@@ -42,8 +63,13 @@ export function PlayerBar({ surah, ayah: startAyah, open }: PlayerBarProps) {
     else setSheet(true);
   };
 
+  const onDeletePartial = async () => {
+    const question = `حذف ما حُمّل من سورة ${surahInfo(surah).name} بصوت ${reciter.name}؟`;
+    if (await confirmDialog(question)) await deleteSurahDownload(reciterId, surah);
+  };
+
   const onDownload = async () => {
-    if (progress && !progress.error) {
+    if (running) {
       if (await confirmDialog("إيقاف التحميل؟")) cancelSurahDownload(reciterId, surah);
     } else if (progress) {
       // the failure is still shown: nothing until it clears
@@ -92,15 +118,26 @@ export function PlayerBar({ surah, ayah: startAyah, open }: PlayerBarProps) {
           <Icon name="stop" size={18} />
         </button>
       )}
+      {isShellAvailable() && !busy && partial && (
+        <button
+          type="button"
+          className="icon-plain"
+          aria-label="حذف الملفات المحمّلة"
+          title="حذف الملفات المحمّلة"
+          onClick={() => void onDeletePartial()}
+        >
+          <Icon name="trash" size={18} />
+        </button>
+      )}
       {isShellAvailable() && !busy && (
         <button
           type="button"
           className="icon-plain download-btn"
-          aria-label="تحميل السورة"
-          title="تحميل السورة للاستماع بدون إنترنت"
+          aria-label={partial ? "متابعة التحميل" : "تحميل السورة"}
+          title={partial ? "متابعة تحميل السورة من حيث توقّف" : "تحميل السورة للاستماع بدون إنترنت"}
           onClick={() => void onDownload()}
         >
-          {progress && !progress.error ? (
+          {running ? (
             <b className="download-percent">{toNumerals(percent, numerals)}٪</b>
           ) : downloadedHere ? (
             <Icon name="downloaded" size={20} className="accent" />
@@ -109,12 +146,12 @@ export function PlayerBar({ surah, ayah: startAyah, open }: PlayerBarProps) {
           )}
         </button>
       )}
-      {sheet && <ReciterSheet onClose={() => setSheet(false)} />}
+      {sheet && <ReciterSheet surah={surah} onClose={() => setSheet(false)} />}
     </div>
   );
 }
 
-function ReciterSheet({ onClose }: { onClose(): void }) {
+function ReciterSheet({ surah, onClose }: { surah: number; onClose(): void }) {
   const { reciterId, followPlayback } = useStore(quranStore);
   const chosen = reciterById(reciterId).id;
   const choose = (id: string) => {
@@ -143,6 +180,7 @@ function ReciterSheet({ onClose }: { onClose(): void }) {
             onChange={(e) => quranStore.set({ followPlayback: e.target.checked })}
           />
         </label>
+        <PracticePanel surah={surah} />
         <p className="small sheet-note">التلاوات من {RECITATION_SOURCE_NAME}، تُشغَّل عبر الإنترنت أو بعد تحميل السورة.</p>
       </div>
     </div>

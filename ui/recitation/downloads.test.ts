@@ -71,6 +71,50 @@ describe("surah downloads", () => {
     expect(host.calls("download_recitation")).toHaveLength(2);
   });
 
+  it.each([
+    [
+      "offline: 103001.mp3: Could not resolve host (no status, 0 bytes)",
+      "تعذّر الوصول إلى خادم التلاوات. تأكد من الاتصال بالإنترنت وحاول مرة أخرى.",
+    ],
+    [
+      "refused: 103002.mp3: The requested URL returned error: 404",
+      "رفض خادم التلاوات إرسال الملف. حاول مرة أخرى لاحقًا.",
+    ],
+    ["disk-full: 103001.mp3: No space left on device", "القرص ممتلئ. أفرغ بعض المساحة ثم حاول مرة أخرى."],
+    ["disk: /data/recitations/alafasy: Permission denied", "تعذّر حفظ الملف على القرص. تحقّق من صلاحيات مجلد البيانات."],
+    ["damaged: 103001.mp3: content type text/html", "وصل ملف تالف من الخادم. حاول مرة أخرى لاحقًا."],
+    ["invalid request", "تعذّر التحميل. تأكد من الاتصال بالإنترنت وحاول مرة أخرى."],
+    ["toString: x", "تعذّر التحميل. تأكد من الاتصال بالإنترنت وحاول مرة أخرى."],
+  ])("words the host's %j for the user", async (hostError, shown) => {
+    const { answer, mod, active } = await withDownload();
+    const running = mod.downloadSurah("alafasy", 103);
+    answer.reject(hostError);
+    await running;
+    expect(active()[KEY].error).toBe(shown);
+  });
+
+  it("counts what a stopped download left on disk, and forgets it once nothing of the surah is left", async () => {
+    let onDisk = new Set(["001001.mp3", "103001.mp3"]);
+    const host = fakeHost({
+      download_recitation: () => Promise.resolve(false),
+      delete_recitation_files: (args) => {
+        for (const f of args.files as string[]) onDisk.delete(f);
+        return null;
+      },
+      recitation_paths: (args) => (args.files as string[]).map((f) => (onDisk.has(f) ? `/r/${f}` : null)),
+    });
+    const mod = await loadRecitation(host);
+    const partial = () => mod.partialDownloadsStore.get().partial;
+    await mod.downloadSurah("alafasy", 103);
+    expect(partial()).toEqual({ [KEY]: { present: 2, total: 4 } });
+    await mod.deleteSurahDownload("alafasy", 103);
+    expect(onDisk).toEqual(new Set(["001001.mp3"]));
+    expect(partial()).toEqual({}); // the basmala alone belongs to every surah
+    onDisk = new Set(["001001.mp3"]);
+    await mod.refreshPartialDownload("alafasy", 103);
+    expect(partial()).toEqual({});
+  });
+
   it("keys a download by the stored id while fetching the default reciter's folder", async () => {
     const { host, mod } = await withDownload();
     void mod.downloadSurah("retired-reciter", 103);

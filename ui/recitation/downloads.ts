@@ -1,8 +1,51 @@
 import { invokeCommand, isShellAvailable, listenEvent, localFileUrl } from "../bridge";
-import { quranStore, recitationDownloadsStore, type DownloadProgress } from "../state";
+import { MemoryStore, quranStore, recitationDownloadsStore, type DownloadProgress } from "../state";
 import { downloadKey, reciterById, surahAyahFiles, surahDownloadFiles } from "./reciters";
 
 export const DOWNLOAD_ERROR = "تعذّر التحميل. تأكد من الاتصال بالإنترنت وحاول مرة أخرى.";
+
+/** What the user can do about each cause the host names in front of its error ("cause: detail"). */
+const DOWNLOAD_ERRORS: Record<string, string> = {
+  offline: "تعذّر الوصول إلى خادم التلاوات. تأكد من الاتصال بالإنترنت وحاول مرة أخرى.",
+  refused: "رفض خادم التلاوات إرسال الملف. حاول مرة أخرى لاحقًا.",
+  "disk-full": "القرص ممتلئ. أفرغ بعض المساحة ثم حاول مرة أخرى.",
+  disk: "تعذّر حفظ الملف على القرص. تحقّق من صلاحيات مجلد البيانات.",
+  damaged: "وصل ملف تالف من الخادم. حاول مرة أخرى لاحقًا.",
+};
+
+/** The user's words for a failed download; the generic line when the host names no known cause. */
+export function downloadErrorText(error: unknown): string {
+  const cause = typeof error === "string" ? error.slice(0, Math.max(0, error.indexOf(":"))) : "";
+  return Object.hasOwn(DOWNLOAD_ERRORS, cause) ? DOWNLOAD_ERRORS[cause] : DOWNLOAD_ERROR;
+}
+
+export interface PartialDownload {
+  /** Files of the surah's download on disk, the shared basmala included. */
+  present: number;
+  total: number;
+}
+
+/** Per download key: what a cancelled or failed download left on disk, as last looked up. */
+export const partialDownloadsStore = new MemoryStore<{ partial: Record<string, PartialDownload> }>({ partial: {} });
+
+/**
+ * Counts the surah's files on disk. A surah none of whose own ayahs is there has nothing
+ * partial (the basmala alone belongs to other surahs too).
+ */
+export async function refreshPartialDownload(reciterId: string, surah: number): Promise<void> {
+  const key = downloadKey(reciterId, surah);
+  const files = surahDownloadFiles(surah);
+  const own = new Set(surahAyahFiles(surah));
+  const paths = await localRecitationPaths(reciterId, files);
+  const present = paths.filter((p) => p !== null).length;
+  const ownPresent = paths.some((p, i) => p !== null && own.has(files[i]));
+  const { partial } = partialDownloadsStore.get();
+  if (!ownPresent && !(key in partial)) return;
+  const next = { ...partial };
+  if (ownPresent) next[key] = { present, total: files.length };
+  else delete next[key];
+  partialDownloadsStore.set({ partial: next });
+}
 /** How long a failed download's message stays before the button works again. */
 export const DOWNLOAD_ERROR_MS = 5000;
 
@@ -56,12 +99,13 @@ export async function downloadSurah(reciterId: string, surah: number): Promise<v
       }));
     }
     setEntry(key, null);
-  } catch {
-    setEntry(key, { done: 0, total, error: DOWNLOAD_ERROR });
+  } catch (error) {
+    setEntry(key, { done: 0, total, error: downloadErrorText(error) });
     setTimeout(() => {
       if (recitationDownloadsStore.get().active[key]?.error) setEntry(key, null);
     }, DOWNLOAD_ERROR_MS);
   }
+  await refreshPartialDownload(reciterId, surah);
 }
 
 /** Asks the host to stop the download at its next file; the running call then ends. */
@@ -79,6 +123,7 @@ export async function deleteSurahDownload(reciterId: string, surah: number): Pro
   }
   const key = downloadKey(reciterId, surah);
   quranStore.set(({ downloaded }) => ({ downloaded: downloaded.filter((k) => k !== key) }));
+  await refreshPartialDownload(reciterId, surah);
 }
 
 /** Per file, the local path on disk or null; all null outside the application or when the host fails. */

@@ -5,10 +5,16 @@ import type { AudioLike } from "./player";
 
 export class FakeAudio extends EventTarget implements AudioLike {
   preload = "";
+  currentTime = 0;
   paused = true;
   ended = false;
   /** Every source play() was called on, in order. */
   readonly played: string[] = [];
+  /** When play() was last called, on a clock shared by all fake elements; 0 when never. */
+  startedAt = 0;
+  static clock = 0;
+  /** How many times a source was loaded (each load fetches the file). */
+  loads = 0;
   private source: string | null = null;
 
   get src(): string {
@@ -20,13 +26,16 @@ export class FakeAudio extends EventTarget implements AudioLike {
   }
   play(): Promise<void> {
     this.paused = false;
+    this.startedAt = ++FakeAudio.clock;
     this.played.push(this.src);
     return Promise.resolve();
   }
   pause(): void {
     this.paused = true;
   }
-  load(): void {}
+  load(): void {
+    if (this.source) this.loads += 1;
+  }
   removeAttribute(name: string): void {
     if (name === "src") this.source = null;
   }

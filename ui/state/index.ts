@@ -6,6 +6,7 @@ export { FIVE_PRAYERS, defaultSettings, locationFromCity, settingsStore } from "
 export type { AlertSettings, FivePrayer, Location, PrayerAlert, Settings } from "./settings";
 export {
   DEFAULT_RECITER_ID,
+  DEFAULT_PRACTICE,
   QURAN_FONT_SIZES,
   QURAN_KEY,
   azkarProgressStore,
@@ -21,6 +22,7 @@ export type {
   AzkarSettings,
   DownloadProgress,
   QuranState,
+  PracticeSettings,
   RecitationPlayerState,
   StampedPosition,
 } from "./stores";

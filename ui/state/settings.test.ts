@@ -316,6 +316,16 @@ describe("sound catalogue", () => {
   });
 });
 
+// A stored practice choice that differs from the default in every field.
+const PRACTICE = {
+  ayahRepeat: 0,
+  range: { surah: 2, from: 3, to: 9 },
+  rangeRepeat: 4,
+  pauseSeconds: 2,
+  after: "surah",
+  sleepMinutes: 30,
+};
+
 describe("store instances", () => {
   it.each([
     [settingsStore, SETTINGS_KEY, defaultSettings()],
@@ -330,6 +340,7 @@ describe("store instances", () => {
         reciterId: DEFAULT_RECITER_ID,
         downloaded: [],
         followPlayback: true,
+        practice: { ayahRepeat: 1, range: null, rangeRepeat: 1, pauseSeconds: 0, after: "range", sleepMinutes: 0 },
       },
     ],
     [azkarProgressStore, undefined, { done: {} }],
@@ -356,6 +367,10 @@ describe("store instances", () => {
     ["downloaded", "alafasy:1"],
     ["reciterId", []],
     ["followPlayback", "yes"],
+    ["practice", { ...PRACTICE, ayahRepeat: 11 }],
+    ["practice", { ...PRACTICE, sleepMinutes: 20 }],
+    ["practice", { ...PRACTICE, range: { surah: 2, from: 9, to: 3 } }],
+    ["practice", { ...PRACTICE, after: "never" }],
   ])("a stored Quran %s of %j takes its default and keeps the other fields", (field, value) => {
     const good = {
       fontSize: 26,
@@ -364,6 +379,7 @@ describe("store instances", () => {
       reciterId: "other",
       downloaded: ["other:1"],
       followPlayback: false,
+      practice: PRACTICE,
       unknown: 1,
     };
     const stored = JSON.stringify({ ...good, [field]: value });

@@ -1,4 +1,4 @@
-import { isBool, isNumber, isString, numberIn, orNull, record, when, wholeIn } from "./recordRules";
+import { isBool, isNumber, isString, numberIn, oneOf, orNull, record, when, wholeIn } from "./recordRules";
 import { MemoryStore, PersistedStore, isRecord, type KeyValueStorage } from "./store";
 
 // Sixth entry of the reciter catalogue; the Quran player's catalogue carries the same id.
@@ -19,6 +19,31 @@ export interface StampedPosition extends AyahPosition {
   at: number;
 }
 
+/** Repetition for memorising, applied by the recitation player. */
+export interface PracticeSettings {
+  /** Times each ayah is heard, 1 to 10; 0 repeats it until the user moves on. */
+  ayahRepeat: number;
+  /** A stretch of one surah recited on its own, or null for the whole surah. */
+  range: { surah: number; from: number; to: number } | null;
+  /** Times the range is heard, 1 to 10; 0 without end. */
+  rangeRepeat: number;
+  /** Silence before an ayah or the range is heard again, 0 to 10 seconds. */
+  pauseSeconds: number;
+  /** After the range's last hearing: stop, or go on to the end of the surah. */
+  after: "range" | "surah";
+  /** Stop the recitation this many minutes after it starts: 0 (never), 15, 30 or 60. */
+  sleepMinutes: number;
+}
+
+export const DEFAULT_PRACTICE: PracticeSettings = {
+  ayahRepeat: 1,
+  range: null,
+  rangeRepeat: 1,
+  pauseSeconds: 0,
+  after: "range",
+  sleepMinutes: 0,
+};
+
 export interface QuranState {
   fontSize: number;
   lastRead: StampedPosition | null;
@@ -28,6 +53,7 @@ export interface QuranState {
   /** Download keys ("reciter:surah") of completed surah downloads, in completion order. */
   downloaded: string[];
   followPlayback: boolean;
+  practice: PracticeSettings;
 }
 
 export interface AzkarProgress {
@@ -65,6 +91,25 @@ export const QURAN_FONT_SIZES = { min: 20, max: 48 } as const;
 
 const isPosition = (v: unknown) =>
   isRecord(v) && wholeIn(1, 114)(v.surah) && wholeIn(0, 286)(v.ayah) && (v.at === undefined || isNumber(v.at));
+function isPractice(v: unknown): boolean {
+  if (!isRecord(v)) return false;
+  const range = v.range;
+  const rangeOk =
+    range === null ||
+    (isRecord(range) &&
+      wholeIn(1, 114)(range.surah) &&
+      wholeIn(1, 286)(range.from) &&
+      wholeIn(1, 286)(range.to) &&
+      (range.from as number) <= (range.to as number));
+  return (
+    wholeIn(0, 10)(v.ayahRepeat) &&
+    wholeIn(0, 10)(v.rangeRepeat) &&
+    wholeIn(0, 10)(v.pauseSeconds) &&
+    oneOf("range", "surah")(v.after) &&
+    oneOf(0, 15, 30, 60)(v.sleepMinutes) &&
+    rangeOk
+  );
+}
 const listOf = (test: (v: unknown) => boolean) => (v: unknown) => Array.isArray(v) && v.every(test);
 
 // A wrongly typed field (a list that is not one, a size that is text) would break the Quran
@@ -76,6 +121,7 @@ const QURAN_RULES = record({
   reciterId: when(isString),
   downloaded: when(listOf(isString)),
   followPlayback: when(isBool),
+  practice: when(isPractice),
 });
 
 export function createQuranStore(storage?: KeyValueStorage | null): PersistedStore<QuranState> {
@@ -88,6 +134,7 @@ export function createQuranStore(storage?: KeyValueStorage | null): PersistedSto
       reciterId: DEFAULT_RECITER_ID,
       downloaded: [],
       followPlayback: true,
+      practice: DEFAULT_PRACTICE,
     },
     { storage, merge: (defaults, stored) => QURAN_RULES(stored, defaults, "quran") as QuranState },
   );

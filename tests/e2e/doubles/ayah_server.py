@@ -5,8 +5,13 @@ import http.server
 import threading
 
 
+def id3_named(text: str) -> bytes:
+    """An empty ID3 tag followed by `text`: the least the app keeps as an ayah file."""
+    return b"ID3\x03\x00\x00\x00\x00\x00\x00" + text.encode()
+
+
 class AyahServer:
-    """Serves `files` (file name → bytes) under any folder; without them, a few bytes naming
+    """Serves `files` (file name → bytes) under any folder; without them, an empty ID3 tag and
     the path. Other names are 404. Stops answering after `max_requests`."""
 
     def __init__(self, files: dict[str, bytes] | None = None, max_requests: int = 200):
@@ -23,7 +28,7 @@ class AyahServer:
                 if not self.path.startswith("/data/"):
                     body = None
                 elif files is None:
-                    body = b"ID3 " + self.path.encode()
+                    body = id3_named(self.path)
                 else:
                     body = files.get(name)
                 self.send_response(200 if body is not None else 404)
