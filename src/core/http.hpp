@@ -27,8 +27,8 @@ public:
         begin(announced_length);
     }
     virtual void write(const char* data, std::size_t size) = 0;
-    // Asked by the client while the transfer runs, also while no byte arrives (at least
-    // every 100 ms): true aborts the transfer at once, and get() then throws TransferAborted.
+    // Asked by the client while the transfer runs: with every chunk, and about once a second
+    // while no byte arrives. True aborts the transfer, and get() then throws TransferAborted.
     virtual bool abort_requested() const { return false; }
 };
 

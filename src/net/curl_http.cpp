@@ -37,6 +37,7 @@ struct Transfer {
     Clock::time_point last_byte = Clock::now();
     curl_off_t last_seen = 0;
     bool stalled = false;
+    bool aborted = false;
     std::stop_token stop;
 
     void begin() {
@@ -44,7 +45,11 @@ struct Transfer {
         begun = true;
         curl_off_t length = -1;
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
-        sink->begin(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt);
+        const char* type = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK) type = nullptr;
+        sink->begin_response(
+            length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt,
+            type ? std::optional<std::string>(type) : std::nullopt);
     }
 };
 
@@ -70,6 +75,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 int on_progress(void* user, curl_off_t, curl_off_t now_received, curl_off_t, curl_off_t) {
     auto* transfer = static_cast<Transfer*>(user);
     if (transfer->stop.stop_requested()) return 1;
+    if (transfer->sink->abort_requested()) {
+        transfer->aborted = true;
+        return 1;
+    }
     const auto now = Clock::now();
     if (now_received != transfer->last_seen) {
         transfer->last_seen = now_received;
@@ -146,11 +155,17 @@ public:
         const CURLcode code = curl_easy_perform(easy_.get());
         if (transfer.error) std::rethrow_exception(transfer.error);
         if (code == CURLE_ABORTED_BY_CALLBACK && stop_.stop_requested()) throw std::runtime_error(kCancelled);
+        if (transfer.aborted) throw TransferAborted();
         if (transfer.stalled) {
             throw TransferInterrupted("no data received for " + seconds_text(stall_limit_) + " from " + url);
         }
         if (code != CURLE_OK) {
             const std::string text = error_text_[0] ? error_text_ : curl_easy_strerror(code);
+            if (code == CURLE_HTTP_RETURNED_ERROR) {
+                long status = 0;
+                if (curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
+                throw HttpStatusError(static_cast<int>(status), text);
+            }
             if (interruption(code) && transfer.received > 0) throw TransferInterrupted(text);
             throw std::runtime_error(text);
         }
