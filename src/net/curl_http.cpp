@@ -27,10 +27,10 @@ using Clock = std::chrono::steady_clock;
 
 // One transfer's state as the write and progress callbacks see it.
 struct Transfer {
-    CURL* easy;
-    BodySink* sink;
-    curl_off_t max_bytes;
-    std::chrono::milliseconds stall_limit;
+    CURL* easy = nullptr;
+    BodySink* sink = nullptr;
+    curl_off_t max_bytes = 0;
+    std::chrono::milliseconds stall_limit{};
     curl_off_t received = 0;
     bool begun = false;
     std::exception_ptr error;
@@ -141,7 +141,11 @@ public:
         if (stop_.stop_requested()) throw std::runtime_error(kCancelled);
         if (offset > max_bytes)
             throw std::runtime_error("file larger than " + std::to_string(max_bytes) + " bytes refused");
-        Transfer transfer{easy_.get(), &sink, static_cast<curl_off_t>(max_bytes - offset), stall_limit_};
+        Transfer transfer{};
+        transfer.easy = easy_.get();
+        transfer.sink = &sink;
+        transfer.max_bytes = static_cast<curl_off_t>(max_bytes - offset);
+        transfer.stall_limit = stall_limit_;
         transfer.stop = stop_;
         set(CURLOPT_URL, url.c_str());
         set(CURLOPT_HTTPGET, 1L);
