@@ -20,6 +20,7 @@ import { Icon, popPage, pushPage, type IconName, type Nav, type PageId } from ".
 const SettingsScreen = lazy(() => import("../settings").then((m) => ({ default: m.SettingsScreen })));
 const CityPicker = lazy(() => import("../places").then((m) => ({ default: m.CityPicker })));
 const CreditsPage = lazy(() => import("../credits").then((m) => ({ default: m.CreditsPage })));
+const MonthScreen = lazy(() => import("../month").then((m) => ({ default: m.MonthScreen })));
 // The recitation player serves only the Quran reader: it starts with the tab.
 const QuranTab = lazy(() =>
   Promise.all([import("../quran"), import("../recitation")]).then(([quran, recitation]) => {
@@ -88,6 +89,12 @@ function TimesTab() {
       return (
         <Suspense>
           <CreditsPage nav={nav} />
+        </Suspense>
+      );
+    case "month":
+      return (
+        <Suspense>
+          <MonthScreen nav={nav} />
         </Suspense>
       );
     default:

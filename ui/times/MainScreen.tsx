@@ -11,7 +11,7 @@ import {
   zonedCivilDate,
   type Numerals,
 } from "../timetable";
-import { Icon, type Nav } from "../widgets";
+import { Icon, type IconName, type Nav } from "../widgets";
 import { BACKGROUND_PHOTOS, choosePhoto, isOwnPhoto, type BackgroundPhoto } from "./photos";
 import { dayModelFor, statusAt, type DayModel } from "./dayModel";
 import { DEFAULT_PLACE, SKY_THEMES, skyBackground, type SkyTheme } from "./sky";
@@ -141,6 +141,20 @@ function SkyBackdrop({ background }: { background: string }) {
   );
 }
 
+function HeadButton(props: { label: string; icon: IconName; onClick(): void; className?: string }) {
+  return (
+    <button
+      type="button"
+      className={props.className ? `icon-btn ${props.className}` : "icon-btn"}
+      aria-label={props.label}
+      title={props.label}
+      onClick={props.onClick}
+    >
+      <Icon name={props.icon} />
+    </button>
+  );
+}
+
 export function MainScreen({ nav }: { nav: Nav }) {
   const settings = useStore(settingsStore);
   // Apart from the countdown, the screen changes when the next event is reached and at
@@ -175,21 +189,22 @@ export function MainScreen({ nav }: { nav: Nav }) {
             <Icon name="pin" size={16} />
             <span>{location ? location.name : "اختر مدينتك"}</span>
           </button>
-          <button
-            type="button"
-            className="icon-btn"
-            aria-label="الإعدادات"
-            title="الإعدادات"
-            onClick={() => nav.open("settings")}
-          >
-            <Icon name="settings" />
-          </button>
+          <div className="topbar-actions">
+            {/* first in the document, last on screen: the settings button keeps its place at the edge */}
+            <HeadButton
+              label="الإعدادات"
+              icon="settings"
+              onClick={() => nav.open("settings")}
+              className="settings-btn"
+            />
+            <HeadButton label="جدول الشهر" icon="calendar" onClick={() => nav.open("month")} />
+          </div>
         </div>
 
-        <div className="dates">
-          {d.hijri && <div className="hijri">{formatHijriDate(d.hijri, numerals)}</div>}
-          <div className="gregorian">{formatGregorianDate(d.today, d.weekday, numerals)}</div>
-        </div>
+        <button type="button" className="dates" title="جدول الشهر" onClick={() => nav.open("month")}>
+          {d.hijri && <span className="hijri">{formatHijriDate(d.hijri, numerals)}</span>}
+          <span className="gregorian">{formatGregorianDate(d.today, d.weekday, numerals)}</span>
+        </button>
 
         <SyncWarning />
 

@@ -4,7 +4,10 @@ export type { ZonedParts } from "./zone";
 export { buildTimeline, computeDayTimes, hijriDateFor, isRamadan, prayerStatus } from "./timetable";
 export type { DayContext, DayTimes, PrayerStatus, PrayerTheme, TimelineEntry } from "./timetable";
 export {
+  GREGORIAN_MONTH_NAMES,
+  HIJRI_MONTH_NAMES,
   PRAYER_NAMES,
+  WEEKDAY_NAMES,
   formatClock,
   formatCountdown,
   formatGregorianDate,
