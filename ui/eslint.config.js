@@ -19,6 +19,7 @@ const FEATURES = [
   "adhkar",
   "update",
   "month",
+  "qibla",
 ];
 const ALL = [...DOMAIN, ...SHARED, ...FEATURES, "app"];
 

@@ -198,6 +198,7 @@ export function MainScreen({ nav }: { nav: Nav }) {
               className="settings-btn"
             />
             <HeadButton label="جدول الشهر" icon="calendar" onClick={() => nav.open("month")} />
+            <HeadButton label="القبلة" icon="compass" onClick={() => nav.open("qibla")} />
           </div>
         </div>
 

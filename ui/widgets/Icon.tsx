@@ -24,7 +24,8 @@ export type IconName =
   | "chevron"
   | "trash"
   | "reset"
-  | "calendar";
+  | "calendar"
+  | "compass";
 
 const r2 = (n: number) => Math.round(n * 100) / 100;
 
@@ -184,6 +185,12 @@ const DRAWINGS: Record<IconName, ReactElement> = {
       <path d="M8.4 3.6v4" />
       <path d="M15.6 3.6v4" />
       <path d="M8 13.6h2M14 13.6h2M8 16.8h2" />
+    </>
+  ),
+  compass: (
+    <>
+      <circle cx="12" cy="12" r="8.8" />
+      <path d="M14.9 9.1l-1.6 4.2-4.2 1.6 1.6-4.2z" />
     </>
   ),
 };
