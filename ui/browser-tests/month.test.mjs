@@ -44,7 +44,7 @@ describe("month timetable", () => {
         await page.getByRole("button", { name: "جدول الشهر" }).first().click();
         await page.locator(".month-table").waitFor();
         assert.equal(await title(page), "مارس ٢٠٢٤");
-        assert.equal(await page.locator("tbody tr").count(), 31);
+        assert.equal(await page.locator("tbody tr[data-date]").count(), 31);
         assert.equal(await page.locator("tr.today").getAttribute("data-date"), "2024-03-31");
         // every time of the day as the main screen shows it: after the change, in summer time
         assert.deepEqual(await rowTimes(page, "2024-03-31"), today);
@@ -55,11 +55,11 @@ describe("month timetable", () => {
         // arrows go forward to the left in this right-to-left page; Home comes back
         await page.keyboard.press("ArrowLeft");
         await page.locator(".month-title", { hasText: "أبريل ٢٠٢٤" }).waitFor();
-        assert.equal(await page.locator("tbody tr").count(), 30);
+        assert.equal(await page.locator("tbody tr[data-date]").count(), 30);
         await page.keyboard.press("ArrowRight");
         await page.keyboard.press("ArrowRight");
         await page.locator(".month-title", { hasText: "فبراير ٢٠٢٤" }).waitFor();
-        assert.equal(await page.locator("tbody tr").count(), 29);
+        assert.equal(await page.locator("tbody tr[data-date]").count(), 29);
         await page.keyboard.press("Home");
         await page.locator(".month-title", { hasText: "مارس ٢٠٢٤" }).waitFor();
 
@@ -68,6 +68,37 @@ describe("month timetable", () => {
         await page.locator(".main-screen .dates").click();
         await page.locator(".month-table").waitFor();
         assert.equal(await page.locator("tr.today").getAttribute("data-date"), "2024-03-31");
+      },
+    );
+  });
+
+  it("shows duha and the night's times on the main screen and in the month when the setting is on", async () => {
+    // Makkah, Monday 11 March 2024: sunrise 6:33, maghrib 18:29; fajr on the 12th 5:16
+    await withApp(
+      site,
+      {
+        time: Date.parse("2024-03-11T13:00:00+03:00"),
+        settings: { location: MAKKAH, night: { show: true, duhaMinutes: 15 } },
+      },
+      async (page) => {
+        const events = await page
+          .locator(".times-card .time-row")
+          .evaluateAll((rows) => rows.map((r) => r.dataset.event));
+        assert.deepEqual(events, ["fajr", "sunrise", "duha", "dhuhr", "asr", "maghrib", "isha", "middle", "lastThird"]);
+        const time = (event) => page.locator(`.time-row[data-event="${event}"] .time`).innerText();
+        assert.equal(await time("duha"), "٦:٤٨ ص");
+        // 18:29 → 05:16 is 10 h 47 min: the middle at 23:52:30 (to the minute 23:53), the last third from 01:40
+        assert.equal(await time("middle"), "١١:٥٣ م");
+        assert.equal(await time("lastThird"), "١:٤٠ ص");
+        await shot(page, "main-night");
+        await page.getByRole("button", { name: "جدول الشهر" }).click();
+        const line = page.locator('tr[data-date="2024-03-11"] + tr.night-line');
+        await line.waitFor();
+        assert.equal(
+          (await line.innerText()).replace(/\s+/g, " ").trim(),
+          "الضحى ٦:٤٨ ص · منتصف الليل ١١:٥٣ م · الثلث الأخير ١:٤٠ ص",
+        );
+        await shot(page, "month-night");
       },
     );
   });
@@ -95,9 +126,9 @@ describe("month timetable", () => {
 
           await page.getByRole("radio", { name: "هجري" }).click();
           await page.locator(".month-title", { hasText: "رمضان ١٤٤٥ هـ" }).waitFor();
-          assert.equal(await page.locator("tbody tr").count(), 30);
-          assert.equal(await page.locator("tbody tr").first().getAttribute("data-date"), "2024-03-11");
-          assert.equal(await page.locator("tbody tr").last().getAttribute("data-date"), "2024-04-09");
+          assert.equal(await page.locator("tbody tr[data-date]").count(), 30);
+          assert.equal(await page.locator("tbody tr[data-date]").first().getAttribute("data-date"), "2024-03-11");
+          assert.equal(await page.locator("tbody tr[data-date]").last().getAttribute("data-date"), "2024-04-09");
           assert.deepEqual(await layoutProblems(page), [], "Hijri month");
           await shot(page, `month-hijri${suffix}`);
         },

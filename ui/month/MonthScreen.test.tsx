@@ -20,7 +20,7 @@ let root: ReturnType<typeof createRoot>;
 let el: HTMLDivElement;
 
 const title = () => el.querySelector(".month-title")!.textContent;
-const dates = () => [...el.querySelectorAll<HTMLElement>("tbody tr")].map((r) => r.dataset.date);
+const dates = () => [...el.querySelectorAll<HTMLElement>("tbody tr[data-date]")].map((r) => r.dataset.date);
 const press = (key: string) =>
   act(() => void document.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true })));
 const click = (selector: string) => act(() => el.querySelector<HTMLElement>(selector)!.click());
@@ -107,6 +107,27 @@ describe("month screen", () => {
     await click('.month-kind [role="radio"]:nth-child(2)');
     expect(dates()[0]).toBe("2024-03-10");
     expect(el.querySelector("tr.today .date-main")!.textContent).toBe("11");
+  });
+
+  it("adds duha and the night's times under each day when asked", async () => {
+    expect(el.querySelector(".night-line")).toBeNull();
+    await act(() => settingsStore.set({ night: { show: true, duhaMinutes: 20 } }));
+    expect(dates()).toHaveLength(31);
+    expect(el.querySelectorAll("tr.night-line")).toHaveLength(31);
+    const line = el.querySelector("tr[data-date='2024-03-20'] + tr.night-line")!;
+    expect(line.classList.contains("of-today")).toBe(true);
+    const day = el.querySelector("tr[data-date='2024-03-20']")!;
+    const cell = (k: string) => line.querySelector(`[data-event='${k}'] b`)!.textContent!;
+    const minutes = (t: string) => Number(t.slice(0, 2)) * 60 + Number(t.slice(3, 5));
+    const sunrise = minutes(day.querySelector("[data-event='sunrise']")!.textContent!);
+    const maghrib = minutes(day.querySelector("[data-event='maghrib']")!.textContent!);
+    const nextFajr = minutes(el.querySelector("tr[data-date='2024-03-21'] [data-event='fajr']")!.textContent!);
+    expect(minutes(cell("duha"))).toBe(sunrise + 20);
+    const night = nextFajr + 1440 - maghrib;
+    expect(Math.abs(((minutes(cell("middle")) - maghrib + 1440) % 1440) - night / 2)).toBeLessThanOrEqual(1);
+    expect(Math.abs(((minutes(cell("lastThird")) - maghrib + 1440) % 1440) - (night * 2) / 3)).toBeLessThanOrEqual(1);
+    expect(line.textContent).toMatch(/^الضحى .* · منتصف الليل .* · الثلث الأخير /);
+    await act(() => settingsStore.set({ night: { show: false, duhaMinutes: 15 } }));
   });
 
   it("asks for a city when none is chosen", async () => {

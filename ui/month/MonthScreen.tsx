@@ -1,12 +1,14 @@
-import { useEffect, useRef, useState } from "react";
+import { Fragment, useEffect, useRef, useState } from "react";
 import { CALCULATION_METHODS, PRAYER_KEYS, resolveMethodId, type PrayerKey } from "../engine";
 import { settingsStore, useStore, type Location } from "../state";
 import {
   GREGORIAN_MONTH_NAMES,
   HIJRI_MONTH_NAMES,
+  NIGHT_TIME_NAMES,
   PRAYER_NAMES,
   WEEKDAY_NAMES,
   formatClock,
+  nightTimes,
   toNumerals,
   zonedCivilDate,
   type Numerals,
@@ -60,7 +62,7 @@ function ownsArrows(target: EventTarget | null): boolean {
 
 export function MonthScreen({ nav }: { nav: Nav }) {
   const settings = useStore(settingsStore);
-  const { location, calc, hijriAdjustment, numerals, clock } = settings;
+  const { location, calc, hijriAdjustment, numerals, clock, night } = settings;
   const place: Location | null = location;
   const today = zonedCivilDate(Date.now(), place?.timeZone);
   const [kind, setKind] = useState<MonthKind>("civil");
@@ -199,27 +201,44 @@ export function MonthScreen({ nav }: { nav: Nav }) {
             {rows.map((row) => {
               const { main, other } = dateCells(row, kind, numerals);
               const classes = [row.today && "today", row.friday && "friday", row.ramadan && "ramadan"].filter(Boolean);
+              const nightLine = night.show ? nightTimes(row.times, row.nextFajr, night.duhaMinutes) : null;
               return (
-                <tr
-                  key={`${row.date.year}-${row.date.month}-${row.date.day}`}
-                  ref={row.today ? todayRow : undefined}
-                  className={classes.join(" ") || undefined}
-                  aria-current={row.today ? "date" : undefined}
-                  data-date={`${row.date.year}-${String(row.date.month).padStart(2, "0")}-${String(row.date.day).padStart(2, "0")}`}
-                >
-                  <th scope="row" className="day-col">
-                    <span className="date-line">
-                      <span className="date-main">{main}</span>{" "}
-                      <span className="weekday">{WEEKDAY_NAMES[row.weekday]}</span>
-                    </span>
-                    <span className="date-other">{other}</span>
-                  </th>
-                  {PRAYER_KEYS.map((k) => (
-                    <td key={k} data-event={k} className={k === "sunrise" ? "dim" : undefined}>
-                      {Number.isFinite(row.times[k]) ? <ClockCell text={formatClock(row.times[k], display)} /> : "—"}
-                    </td>
-                  ))}
-                </tr>
+                <Fragment key={`${row.date.year}-${row.date.month}-${row.date.day}`}>
+                  <tr
+                    ref={row.today ? todayRow : undefined}
+                    className={classes.join(" ") || undefined}
+                    aria-current={row.today ? "date" : undefined}
+                    data-date={`${row.date.year}-${String(row.date.month).padStart(2, "0")}-${String(row.date.day).padStart(2, "0")}`}
+                  >
+                    <th scope="row" className="day-col">
+                      <span className="date-line">
+                        <span className="date-main">{main}</span>{" "}
+                        <span className="weekday">{WEEKDAY_NAMES[row.weekday]}</span>
+                      </span>
+                      <span className="date-other">{other}</span>
+                    </th>
+                    {PRAYER_KEYS.map((k) => (
+                      <td key={k} data-event={k} className={k === "sunrise" ? "dim" : undefined}>
+                        {Number.isFinite(row.times[k]) ? <ClockCell text={formatClock(row.times[k], display)} /> : "—"}
+                      </td>
+                    ))}
+                  </tr>
+                  {nightLine && (
+                    <tr className={["night-line", ...classes.map((c) => `of-${c}`)].join(" ")}>
+                      <td colSpan={7}>
+                        {(["duha", "middle", "lastThird"] as const).map((k, i) => (
+                          <Fragment key={k}>
+                            {i > 0 && <span className="sep"> · </span>}
+                            <span data-event={k}>
+                              {NIGHT_TIME_NAMES[k]}{" "}
+                              <b>{Number.isFinite(nightLine[k]) ? formatClock(nightLine[k], display) : "—"}</b>
+                            </span>
+                          </Fragment>
+                        ))}
+                      </td>
+                    </tr>
+                  )}
+                </Fragment>
               );
             })}
           </tbody>

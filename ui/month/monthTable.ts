@@ -3,7 +3,7 @@
 
 import { addCivilDays, civilWeekday, sameCivilDate, type CivilDate } from "../dates";
 import { hijriDaysInMonth, hijriToGregorian, type HijriDate } from "../calendar";
-import type { CalcSettings } from "../engine";
+import type { CalcSettings, Instant } from "../engine";
 import {
   GREGORIAN_MONTH_NAMES,
   HIJRI_MONTH_NAMES,
@@ -39,6 +39,8 @@ export interface MonthRow {
   /** With the user's adjustment; null outside the calendar's range. */
   hijri: HijriDate | null;
   times: DayTimes;
+  /** The next day's fajr: the end of this day's night. */
+  nextFajr: Instant;
   today: boolean;
   friday: boolean;
   ramadan: boolean;
@@ -95,14 +97,17 @@ export function placeContext(place: MonthPlace, calc: CalcSettings, hijriAdjustm
 export function monthRows(ref: MonthRef, context: DayContext, today: CivilDate): MonthRow[] | null {
   const days = monthDays(ref, context.hijriAdjustment ?? 0);
   if (!days) return null;
-  return days.map((date) => {
+  // one day more: the last night ends at the next month's first fajr
+  const times = [...days, addCivilDays(days[days.length - 1], 1)].map((date) => computeDayTimes(date, context));
+  return days.map((date, i) => {
     const weekday = civilWeekday(date);
     const hijri = hijriDateFor(date, context.hijriAdjustment ?? 0);
     return {
       date,
       weekday,
       hijri,
-      times: computeDayTimes(date, context),
+      times: times[i],
+      nextFajr: times[i + 1].fajr,
       today: sameCivilDate(date, today),
       friday: weekday === FRIDAY,
       ramadan: hijri?.month === 9,

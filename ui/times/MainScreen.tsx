@@ -1,13 +1,16 @@
-import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
+import { Fragment, useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
 import { civilWeekday, sameCivilDate } from "../dates";
-import { PRAYER_KEYS } from "../engine";
+import { PRAYER_KEYS, type PrayerKey } from "../engine";
 import { settingsStore, useStore, type Location } from "../state";
 import {
   formatClock,
   formatCountdown,
   formatGregorianDate,
   formatHijriDate,
+  NIGHT_TIME_NAMES,
+  nightTimes,
   prayerDisplayName,
+  type NightTimes,
   zonedCivilDate,
   type Numerals,
 } from "../timetable";
@@ -17,6 +20,16 @@ import { dayModelFor, statusAt, type DayModel } from "./dayModel";
 import { DEFAULT_PLACE, SKY_THEMES, skyBackground, type SkyTheme } from "./sky";
 import { SyncWarning } from "../alerts";
 import "./times.css";
+
+/** The night's own rows, each after the time it follows. */
+const NIGHT_AFTER: Record<PrayerKey, ReadonlyArray<keyof NightTimes>> = {
+  fajr: [],
+  sunrise: ["duha"],
+  dhuhr: [],
+  asr: [],
+  maghrib: [],
+  isha: ["middle", "lastThird"],
+};
 
 /** When the screen drawn at `now` goes stale: the next minute boundary, or `deadline` when sooner. */
 function staleAt(now: number, deadline: number | undefined): number {
@@ -178,6 +191,7 @@ export function MainScreen({ nav }: { nav: Nav }) {
   const next = status?.next ?? null;
   const redrawAt = staleAt(now, next?.time);
   const redraw = useRedrawAt(redrawAt);
+  const night = settings.night.show ? nightTimes(d.times, d.nextFajr, settings.night.duhaMinutes) : null;
   const currentEvent = status && sameCivilDate(status.current.date, d.today) ? status.current.event : null;
 
   return (
@@ -230,16 +244,27 @@ export function MainScreen({ nav }: { nav: Nav }) {
                 const current = event === currentEvent;
                 const t = d.times[event];
                 return (
-                  <div
-                    key={event}
-                    className={`time-row${event === "sunrise" ? " dim" : ""}${current ? " current" : ""}`}
-                    data-event={event}
-                    aria-current={current ? "time" : undefined}
-                  >
-                    <span className="dot" style={current ? { background: colours.highlight } : undefined} />
-                    <span className="name">{prayerDisplayName(event, d.weekday)}</span>
-                    <span className="time">{Number.isFinite(t) ? formatClock(t, display) : "—"}</span>
-                  </div>
+                  <Fragment key={event}>
+                    <div
+                      className={`time-row${event === "sunrise" ? " dim" : ""}${current ? " current" : ""}`}
+                      data-event={event}
+                      aria-current={current ? "time" : undefined}
+                    >
+                      <span className="dot" style={current ? { background: colours.highlight } : undefined} />
+                      <span className="name">{prayerDisplayName(event, d.weekday)}</span>
+                      <span className="time">{Number.isFinite(t) ? formatClock(t, display) : "—"}</span>
+                    </div>
+                    {night &&
+                      NIGHT_AFTER[event].map((k) => (
+                        <div key={k} className="time-row dim night" data-event={k}>
+                          <span className="dot" />
+                          <span className="name">{NIGHT_TIME_NAMES[k]}</span>
+                          <span className="time">
+                            {Number.isFinite(night[k]) ? formatClock(night[k], display) : "—"}
+                          </span>
+                        </div>
+                      ))}
+                  </Fragment>
                 );
               })}
             </div>

@@ -2,6 +2,8 @@
 export { hasTimeZone, loadMoreTimeZones, whenTimeZoneLoaded, zoneOffsetMs, zonedCivilDate, zonedParts } from "./zone";
 export type { ZonedParts } from "./zone";
 export { buildTimeline, computeDayTimes, hijriDateFor, isRamadan, prayerStatus } from "./timetable";
+export { NIGHT_TIME_NAMES, nightTimes } from "./night";
+export type { NightTimes } from "./night";
 export type { DayContext, DayTimes, PrayerStatus, PrayerTheme, TimelineEntry } from "./timetable";
 export {
   GREGORIAN_MONTH_NAMES,
