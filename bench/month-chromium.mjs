@@ -3,7 +3,12 @@
 // timetables, render, lay out), civil and Hijri months, with and without the night's line.
 //
 //   cd ui && node ../bench/month-chromium.mjs
-import { builtPage, closeBrowser, openApp, serve } from "../ui/browser-tests/harness.mjs";
+import {
+  builtPage,
+  closeBrowser,
+  openApp,
+  serve,
+} from "../ui/browser-tests/harness.mjs";
 
 const LONDON = {
   cityId: "london",
@@ -30,30 +35,43 @@ try {
       for (const kind of ["ميلادي", "هجري"]) {
         await page.getByRole("radio", { name: kind }).click();
         const times = await page.evaluate(async () => {
-          const title = () => document.querySelector(".month-title").textContent;
+          const title = () =>
+            document.querySelector(".month-title").textContent;
           // the first frame after the new month is in the document: laid out and painted
           const drawn = (before) =>
             new Promise((resolve) => {
               const poll = () =>
-                title() !== before ? requestAnimationFrame(() => setTimeout(resolve, 0)) : setTimeout(poll, 0);
+                title() !== before
+                  ? requestAnimationFrame(() => setTimeout(resolve, 0))
+                  : setTimeout(poll, 0);
               poll();
             });
           const out = [];
           for (let i = 0; i < 48; i++) {
             const before = title();
             const t = performance.now();
-            document.dispatchEvent(new KeyboardEvent("keydown", { key: i < 24 ? "ArrowLeft" : "ArrowRight", bubbles: true }));
+            document.dispatchEvent(
+              new KeyboardEvent("keydown", {
+                key: i < 24 ? "ArrowLeft" : "ArrowRight",
+                bubbles: true,
+              }),
+            );
             await drawn(before);
             out.push(performance.now() - t);
           }
           return out.sort((a, b) => a - b);
         });
-        const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))].toFixed(1);
+        const at = (q) =>
+          times[
+            Math.min(times.length - 1, Math.floor(q * times.length))
+          ].toFixed(1);
         console.log(
           `${kind === "هجري" ? "Hijri" : "civil"} month${night ? " with the night's line" : ""}, ${times.length} moves: median ${at(0.5)} ms, p95 ${at(0.95)} ms, max ${at(1)} ms`,
         );
       }
-      console.log(`first opening from the main screen (chunk fetch included): ${firstOpen} ms`);
+      console.log(
+        `first opening from the main screen (chunk fetch included): ${firstOpen} ms`,
+      );
     } finally {
       await app.close();
     }
