@@ -8,7 +8,19 @@ import tseslint from "typescript-eslint";
 
 const DOMAIN = ["dates", "engine", "calendar", "timetable"];
 const SHARED = ["bridge", "state", "widgets"];
-const FEATURES = ["times", "alerts", "places", "settings", "credits", "quran", "recitation", "adhkar", "update"];
+const FEATURES = [
+  "times",
+  "alerts",
+  "places",
+  "settings",
+  "credits",
+  "quran",
+  "recitation",
+  "adhkar",
+  "update",
+  "month",
+  "qibla",
+];
 const ALL = [...DOMAIN, ...SHARED, ...FEATURES, "app"];
 
 const only = (allowed) => ALL.filter((f) => !allowed.includes(f)).map((f) => `./${f}`);

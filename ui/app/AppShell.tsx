@@ -21,6 +21,8 @@ import { Icon, popPage, pushPage, type IconName, type Nav, type PageId } from ".
 const SettingsScreen = lazy(() => import("../settings").then((m) => ({ default: m.SettingsScreen })));
 const CityPicker = lazy(() => import("../places").then((m) => ({ default: m.CityPicker })));
 const CreditsPage = lazy(() => import("../credits").then((m) => ({ default: m.CreditsPage })));
+const MonthScreen = lazy(() => import("../month").then((m) => ({ default: m.MonthScreen })));
+const QiblaScreen = lazy(() => import("../qibla").then((m) => ({ default: m.QiblaScreen })));
 // The recitation player serves only the Quran reader: it starts with the tab.
 const QuranTab = lazy(() =>
   Promise.all([import("../quran"), import("../recitation")]).then(([quran, recitation]) => {
@@ -89,6 +91,18 @@ function TimesTab() {
       return (
         <Suspense>
           <CreditsPage nav={nav} />
+        </Suspense>
+      );
+    case "month":
+      return (
+        <Suspense>
+          <MonthScreen nav={nav} />
+        </Suspense>
+      );
+    case "qibla":
+      return (
+        <Suspense>
+          <QiblaScreen nav={nav} />
         </Suspense>
       );
     default:

@@ -1,3 +1,3 @@
 // Public face of the Umm al-Qura calendar.
-export { gregorianToHijri } from "./ummalqura";
+export { gregorianToHijri, hijriDaysInMonth, hijriToGregorian } from "./ummalqura";
 export type { HijriDate } from "./ummalqura";

@@ -1,5 +1,5 @@
 // Public face of the prayer-time engine: the solver, its calculation methods and instants.
-export { INVALID_INSTANT, isValidInstant } from "./astronomy";
+export { INVALID_INSTANT, isValidInstant, solarPosition } from "./astronomy";
 export type { Coordinates, Instant } from "./astronomy";
 export { HighLatitudeRule, Madhab, PRAYER_KEYS, computePrayerTimes } from "./solver";
 export type { PrayerKey } from "./solver";

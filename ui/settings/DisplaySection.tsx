@@ -1,6 +1,9 @@
 import { settingsStore, type Settings } from "../state";
+import { toNumerals } from "../timetable";
 import { Icon, type Nav } from "../widgets";
 import { CheckRow, Row } from "./rows";
+
+const DUHA_MINUTES = Array.from({ length: 21 }, (_, i) => 10 + i);
 
 export function DisplaySection({ s, nav }: { s: Settings; nav: Nav }) {
   const { numerals } = s;
@@ -28,6 +31,27 @@ export function DisplaySection({ s, nav }: { s: Settings; nav: Nav }) {
             <option value="24h">٢٤ ساعة</option>
           </select>
         </Row>
+        <CheckRow
+          label="أوقات الضحى والليل"
+          small="الضحى ومنتصف الليل والثلث الأخير، في الشاشة الرئيسية وجدول الشهر"
+          checked={s.night.show}
+          onChange={(show) => settingsStore.set({ night: { ...s.night, show } })}
+        />
+        {s.night.show && (
+          <Row label="الضحى بعد الشروق">
+            <select
+              aria-label="الضحى بعد الشروق"
+              value={s.night.duhaMinutes}
+              onChange={(e) => settingsStore.set({ night: { ...s.night, duhaMinutes: Number(e.target.value) } })}
+            >
+              {DUHA_MINUTES.map((m) => (
+                <option key={m} value={m}>
+                  {toNumerals(m, numerals)} {m === 10 ? "دقائق" : "دقيقة"}
+                </option>
+              ))}
+            </select>
+          </Row>
+        )}
         <CheckRow
           label="صور المساجد في الخلفية"
           checked={s.showPhotos}

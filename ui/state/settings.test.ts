@@ -60,6 +60,7 @@ describe("settings defaults", () => {
       showWindowOnAdhan: true,
       autostart: true,
       showPhotos: true,
+      night: { show: false, duhaMinutes: 15 },
     });
   });
 
@@ -226,6 +227,8 @@ describe("wrongly typed stored settings", () => {
         "alerts.fajrSound",
       ],
     ],
+    ["night rows of the wrong shape", { night: { show: "yes", duhaMinutes: 45 } }, ["night.show", "night.duhaMinutes"]],
+    ["duha minutes not whole", { night: { show: true, duhaMinutes: 12.5 } }, ["night.duhaMinutes"]],
     [
       "calc fields of the wrong type",
       { calc: { madhab: 2, adjustments: { isha: "5", fajr: 2.5, dhuhr: 3 } } },

@@ -40,6 +40,13 @@ export interface Location {
   timeZone: string;
 }
 
+/** The optional rows of duha and the night's times. */
+export interface NightSettings {
+  show: boolean;
+  /** Minutes after sunrise, 10–30. */
+  duhaMinutes: number;
+}
+
 export interface Settings {
   location: Location | null;
   calc: CalcSettings;
@@ -51,6 +58,7 @@ export interface Settings {
   showWindowOnAdhan: boolean;
   autostart: boolean;
   showPhotos: boolean;
+  night: NightSettings;
 }
 
 /** The settings' `location` for a catalogue city. */
@@ -94,6 +102,7 @@ export function defaultSettings(): Settings {
     showWindowOnAdhan: true,
     autostart: true,
     showPhotos: true,
+    night: { show: false, duhaMinutes: 15 },
   };
 }
 

@@ -64,6 +64,10 @@ const SETTINGS_RULES = record({
   showWindowOnAdhan: when(isBool),
   autostart: when(isBool),
   showPhotos: when(isBool),
+  night: record({
+    show: when(isBool),
+    duhaMinutes: when(wholeIn(10, 30)),
+  }),
 });
 
 /**

@@ -1,22 +1,35 @@
-import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
+import { Fragment, useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
 import { civilWeekday, sameCivilDate } from "../dates";
-import { PRAYER_KEYS } from "../engine";
+import { PRAYER_KEYS, type PrayerKey } from "../engine";
 import { settingsStore, useStore, type Location } from "../state";
 import {
   formatClock,
   formatCountdown,
   formatGregorianDate,
   formatHijriDate,
+  NIGHT_TIME_NAMES,
+  nightTimes,
   prayerDisplayName,
+  type NightTimes,
   zonedCivilDate,
   type Numerals,
 } from "../timetable";
-import { Icon, type Nav } from "../widgets";
+import { Icon, type IconName, type Nav } from "../widgets";
 import { BACKGROUND_PHOTOS, choosePhoto, isOwnPhoto, type BackgroundPhoto } from "./photos";
 import { dayModelFor, statusAt, type DayModel } from "./dayModel";
 import { DEFAULT_PLACE, SKY_THEMES, skyBackground, type SkyTheme } from "./sky";
 import { SyncWarning } from "../alerts";
 import "./times.css";
+
+/** The night's own rows, each after the time it follows. */
+const NIGHT_AFTER: Record<PrayerKey, ReadonlyArray<keyof NightTimes>> = {
+  fajr: [],
+  sunrise: ["duha"],
+  dhuhr: [],
+  asr: [],
+  maghrib: [],
+  isha: ["middle", "lastThird"],
+};
 
 /** When the screen drawn at `now` goes stale: the next minute boundary, or `deadline` when sooner. */
 function staleAt(now: number, deadline: number | undefined): number {
@@ -141,6 +154,20 @@ function SkyBackdrop({ background }: { background: string }) {
   );
 }
 
+function HeadButton(props: { label: string; icon: IconName; onClick(): void; className?: string }) {
+  return (
+    <button
+      type="button"
+      className={props.className ? `icon-btn ${props.className}` : "icon-btn"}
+      aria-label={props.label}
+      title={props.label}
+      onClick={props.onClick}
+    >
+      <Icon name={props.icon} />
+    </button>
+  );
+}
+
 export function MainScreen({ nav }: { nav: Nav }) {
   const settings = useStore(settingsStore);
   // Apart from the countdown, the screen changes when the next event is reached and at
@@ -164,6 +191,7 @@ export function MainScreen({ nav }: { nav: Nav }) {
   const next = status?.next ?? null;
   const redrawAt = staleAt(now, next?.time);
   const redraw = useRedrawAt(redrawAt);
+  const night = settings.night.show ? nightTimes(d.times, d.nextFajr, settings.night.duhaMinutes) : null;
   const currentEvent = status && sameCivilDate(status.current.date, d.today) ? status.current.event : null;
 
   return (
@@ -175,21 +203,23 @@ export function MainScreen({ nav }: { nav: Nav }) {
             <Icon name="pin" size={16} />
             <span>{location ? location.name : "اختر مدينتك"}</span>
           </button>
-          <button
-            type="button"
-            className="icon-btn"
-            aria-label="الإعدادات"
-            title="الإعدادات"
-            onClick={() => nav.open("settings")}
-          >
-            <Icon name="settings" />
-          </button>
+          <div className="topbar-actions">
+            {/* first in the document, last on screen: the settings button keeps its place at the edge */}
+            <HeadButton
+              label="الإعدادات"
+              icon="settings"
+              onClick={() => nav.open("settings")}
+              className="settings-btn"
+            />
+            <HeadButton label="جدول الشهر" icon="calendar" onClick={() => nav.open("month")} />
+            <HeadButton label="القبلة" icon="compass" onClick={() => nav.open("qibla")} />
+          </div>
         </div>
 
-        <div className="dates">
-          {d.hijri && <div className="hijri">{formatHijriDate(d.hijri, numerals)}</div>}
-          <div className="gregorian">{formatGregorianDate(d.today, d.weekday, numerals)}</div>
-        </div>
+        <button type="button" className="dates" title="جدول الشهر" onClick={() => nav.open("month")}>
+          {d.hijri && <span className="hijri">{formatHijriDate(d.hijri, numerals)}</span>}
+          <span className="gregorian">{formatGregorianDate(d.today, d.weekday, numerals)}</span>
+        </button>
 
         <SyncWarning />
 
@@ -214,16 +244,27 @@ export function MainScreen({ nav }: { nav: Nav }) {
                 const current = event === currentEvent;
                 const t = d.times[event];
                 return (
-                  <div
-                    key={event}
-                    className={`time-row${event === "sunrise" ? " dim" : ""}${current ? " current" : ""}`}
-                    data-event={event}
-                    aria-current={current ? "time" : undefined}
-                  >
-                    <span className="dot" style={current ? { background: colours.highlight } : undefined} />
-                    <span className="name">{prayerDisplayName(event, d.weekday)}</span>
-                    <span className="time">{Number.isFinite(t) ? formatClock(t, display) : "—"}</span>
-                  </div>
+                  <Fragment key={event}>
+                    <div
+                      className={`time-row${event === "sunrise" ? " dim" : ""}${current ? " current" : ""}`}
+                      data-event={event}
+                      aria-current={current ? "time" : undefined}
+                    >
+                      <span className="dot" style={current ? { background: colours.highlight } : undefined} />
+                      <span className="name">{prayerDisplayName(event, d.weekday)}</span>
+                      <span className="time">{Number.isFinite(t) ? formatClock(t, display) : "—"}</span>
+                    </div>
+                    {night &&
+                      NIGHT_AFTER[event].map((k) => (
+                        <div key={k} className="time-row dim night" data-event={k}>
+                          <span className="dot" />
+                          <span className="name">{NIGHT_TIME_NAMES[k]}</span>
+                          <span className="time">
+                            {Number.isFinite(night[k]) ? formatClock(night[k], display) : "—"}
+                          </span>
+                        </div>
+                      ))}
+                  </Fragment>
                 );
               })}
             </div>

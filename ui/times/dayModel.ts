@@ -1,7 +1,7 @@
 // The day shown on the main screen: everything that changes only with the place's date,
 // the place, the calculation settings or the Hijri adjustment, and the status at a moment.
 
-import { civilWeekday, type CivilDate } from "../dates";
+import { addCivilDays, civilWeekday, sameCivilDate, type CivilDate } from "../dates";
 import type { HijriDate } from "../calendar";
 import { CALCULATION_METHODS, INVALID_INSTANT, resolveMethodId, type CalcSettings } from "../engine";
 import type { Location } from "../state";
@@ -22,6 +22,8 @@ export interface DayModel {
   today: CivilDate;
   times: DayTimes;
   timeline: TimelineEntry[];
+  /** The next day's fajr (the end of this day's night), or the invalid instant. */
+  nextFajr: number;
   hijri: HijriDate | null;
   weekday: number;
   methodName: string;
@@ -56,12 +58,15 @@ function computeDay(
     times = { fajr: x, sunrise: x, dhuhr: x, asr: x, maghrib: x, isha: x };
     timeline = [];
   }
+  const tomorrow = addCivilDays(today, 1);
+  const nextFajr = timeline.find((e) => e.event === "fajr" && sameCivilDate(e.date, tomorrow))?.time;
   return {
     key,
     calc,
     today,
     times,
     timeline,
+    nextFajr: nextFajr ?? INVALID_INSTANT,
     hijri: hijriDateFor(today, hijriAdjustment),
     weekday: civilWeekday(today),
     methodName: CALCULATION_METHODS[resolveMethodId(calc, place.country)].name,

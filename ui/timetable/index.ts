@@ -2,9 +2,14 @@
 export { hasTimeZone, loadMoreTimeZones, whenTimeZoneLoaded, zoneOffsetMs, zonedCivilDate, zonedParts } from "./zone";
 export type { ZonedParts } from "./zone";
 export { buildTimeline, computeDayTimes, hijriDateFor, isRamadan, prayerStatus } from "./timetable";
+export { NIGHT_TIME_NAMES, nightTimes } from "./night";
+export type { NightTimes } from "./night";
 export type { DayContext, DayTimes, PrayerStatus, PrayerTheme, TimelineEntry } from "./timetable";
 export {
+  GREGORIAN_MONTH_NAMES,
+  HIJRI_MONTH_NAMES,
   PRAYER_NAMES,
+  WEEKDAY_NAMES,
   formatClock,
   formatCountdown,
   formatGregorianDate,

@@ -23,7 +23,9 @@ export type IconName =
   | "headphones"
   | "chevron"
   | "trash"
-  | "reset";
+  | "reset"
+  | "calendar"
+  | "compass";
 
 const r2 = (n: number) => Math.round(n * 100) / 100;
 
@@ -174,6 +176,21 @@ const DRAWINGS: Record<IconName, ReactElement> = {
     <>
       <path d="M4.6 12a7.4 7.4 0 1 0 2.2-5.3" />
       <path d="M4.6 4.2v4.4H9" />
+    </>
+  ),
+  calendar: (
+    <>
+      <rect x="4" y="5.6" width="16" height="14.4" rx="2" />
+      <path d="M4 10h16" />
+      <path d="M8.4 3.6v4" />
+      <path d="M15.6 3.6v4" />
+      <path d="M8 13.6h2M14 13.6h2M8 16.8h2" />
+    </>
+  ),
+  compass: (
+    <>
+      <circle cx="12" cy="12" r="8.8" />
+      <path d="M14.9 9.1l-1.6 4.2-4.2 1.6 1.6-4.2z" />
     </>
   ),
 };

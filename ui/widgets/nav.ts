@@ -1,4 +1,4 @@
-export type PageId = "home" | "settings" | "city" | "credits";
+export type PageId = "home" | "settings" | "city" | "credits" | "month" | "qibla";
 
 /** What the shell hands its pages: push a page, or pop the top one. */
 export interface Nav {

@@ -1,0 +1,2 @@
+// Public face of the Qibla screen.
+export { QiblaScreen } from "./QiblaScreen";
