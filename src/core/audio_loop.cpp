@@ -43,7 +43,10 @@ public:
         Job job;
         job.priority = JobPriority::urgent;
         job.area = LogArea::adhan;
-        job.run = [attempt, &output = output_](JobContext&) { run(*attempt, output); };
+        // Told once the worker is free again, so that the next start (a fallback) finds it.
+        auto outcome = std::make_shared<Outcome>();
+        job.run = [attempt, outcome, &output = output_](JobContext&) { *outcome = run(*attempt, output); };
+        job.done = [attempt, outcome] { finish(*attempt, std::move(outcome->sound), std::move(outcome->error)); };
         job.dropped = [attempt] { finish(*attempt, nullptr, "the app is closing"); };
         if (!jobs_.submit(std::move(job))) {
             warn_failed("adhan sound " + path, "the app is closing");
@@ -68,7 +71,12 @@ public:
     }
 
 private:
-    static void run(StartAttempt& attempt, AudioOutput& output) {
+    struct Outcome {
+        std::unique_ptr<PlayingSound> sound;
+        std::string error;
+    };
+
+    static Outcome run(StartAttempt& attempt, AudioOutput& output) {
         std::unique_ptr<PlayingSound> sound;
         std::string error;
         try {
@@ -79,7 +87,7 @@ private:
         } catch (...) {
             error = "unknown error";
         }
-        finish(attempt, std::move(sound), std::move(error));
+        return Outcome{std::move(sound), std::move(error)};
     }
 
     static void finish(StartAttempt& attempt, std::unique_ptr<PlayingSound> sound, std::string error) {

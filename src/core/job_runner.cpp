@@ -70,11 +70,14 @@ bool JobRunner::submit(Job job) {
 void JobRunner::serve() {
     pthread_setname_np(pthread_self(), "noravel-job");
     std::unique_lock lock(mutex_);
+    ++idle_;
     for (;;) {
-        ++idle_;
         work_.wait(lock, [&] { return stopping_flag_ || runnable(); });
+        if (stopping_flag_) {  // the queue was dropped when shut_down began
+            --idle_;
+            return;
+        }
         --idle_;
-        if (stopping_flag_) return;  // the queue was dropped when shut_down began
         std::shared_ptr<Entry> entry = std::move(queue_.front());
         queue_.pop_front();
         const bool normal = entry->job.priority == JobPriority::normal;
@@ -95,11 +98,18 @@ void JobRunner::serve() {
         lock.lock();
         running_.erase(std::find(running_.begin(), running_.end(), entry));
         --(normal ? normal_running_ : urgent_running_);
+        ++idle_;  // free again before `done` is told
         finished_.notify_all();
         // A freed normal slot may let a queued job start on another idle worker.
         work_.notify_all();
+        std::function<void()> done = std::move(entry->job.done);
         // The job's functions (and what they hold) go before the next job starts.
         entry.reset();
+        if (done) {
+            lock.unlock();
+            ignoring_failure("job done", done);
+            lock.lock();
+        }
     }
 }
 

@@ -69,6 +69,9 @@ struct Job {
     std::function<void()> on_cancel;
     // Called from the job's thread with every report.
     std::function<void(const JobProgress&)> on_progress;
+    // Called from the job's thread once `run` has returned and the worker counts as free
+    // again: whoever waits for the job and then submits the next one finds it free.
+    std::function<void()> done;
     JobPriority priority = JobPriority::normal;
     // The log area of the job's lines.
     LogArea area = LogArea::general;

@@ -23,8 +23,9 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 // The most of one piece of the page's input that an error text quotes back.
 inline constexpr std::size_t kMaxEchoBytes = 200;
 // The largest argument text of one call: a week of alarms or a whole surah's file names fit
-// many times over; anything larger is refused before it is parsed.
-inline constexpr std::size_t kMaxArgumentBytes = 4u << 20;
+// many times over; anything larger is refused before it is parsed. Single values have their
+// own, smaller limits (a tooltip's text, a download key).
+inline constexpr std::size_t kMaxArgumentBytes = 32u << 20;
 
 // `text` as an error may quote it: cut after at most kMaxEchoBytes (never inside a UTF-8
 // sequence) and marked with "…" when cut, so a huge bad input never comes back whole.

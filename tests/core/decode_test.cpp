@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
             "extra_key_accepted",
             R"({"alarms":[{"id":1,"triggerAt":1700000060000,"kind":"adhan","title":"t","body":"b","pageOnly":{"x":[1,2]}}]})",
             true},
-        ScheduleCase{"extra_argument_accepted", R"({"alarms":[],"other":1})", true},
+        // Inside an alarm a key of the page's own is ignored; beside the arguments, a key the
+        // command does not take is refused, as by every operation.
+        ScheduleCase{"extra_argument_refused", R"({"alarms":[],"other":1})", false},
         ScheduleCase{
             "missing_id_fails_whole_call",
             R"({"alarms":[)" + kGood + R"(,{"triggerAt":1700000060000,"kind":"adhan","title":"t","body":"b"}]})",

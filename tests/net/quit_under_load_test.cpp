@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <iostream>
 #include <map>
+#include <thread>
 
 #include "core/job_runner.hpp"
 #include "core/updater.hpp"
@@ -38,6 +40,13 @@ public:
     }
     ~SilentServer() { close(fd_); }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    // Connections waiting to be accepted (for a listening socket the kernel reports them here).
+    unsigned waiting() const {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
+        return info.tcpi_unacked;
+    }
 
 private:
     int fd_ = -1;
@@ -104,6 +113,7 @@ TEST(QuitUnderLoad, DownloadsAndAnUpdateCheckOnASilentServerAllEndWhenTheRunnerS
             answers.add("updater:check", false, nullptr, e.what());
         }
     };
+    check.dropped = [&] { answers.add("updater:check", false, nullptr, "dropped before it ran"); };
     ASSERT_TRUE(host.jobs.submit(std::move(check)));
     constexpr int kDownloads = 20;
     for (int i = 0; i < kDownloads; ++i) {
@@ -113,6 +123,11 @@ TEST(QuitUnderLoad, DownloadsAndAnUpdateCheckOnASilentServerAllEndWhenTheRunnerS
                                    [&answers, key](CommandOutcome o) { answers.add(key, o.ok, o.value, o.error); }));
     }
     ASSERT_EQ(host.jobs.pending(), kDownloads + 1u);
+    // Quit once every worker is inside a request the server will never answer.
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (silent.waiting() < JobRunner::kDefaultWorkers && std::chrono::steady_clock::now() < patience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(silent.waiting(), JobRunner::kDefaultWorkers) << "the check and three downloads connected";
 
     const auto began = std::chrono::steady_clock::now();
     // Far below libcurl's own 60 s time-out: only the runner's cancel can end them this soon.

@@ -112,7 +112,8 @@ TEST(ShellServices, ArgumentsAreCheckedBeforeTheHandlerRuns) {
         {R"({"version":"1","version":"2"})", "invalid args `version` for command `test:version`: duplicate field"},
         {R"({"version":)", "invalid args for command `test:version`: "},
         {R"({"version":")" + std::string(noravel::kMaxArgumentBytes, 'v') + R"("})",
-         "invalid args for command `test:version`: invalid length 4194318, expected at most 4194304 bytes"},
+         "invalid args for command `test:version`: invalid length " + std::to_string(noravel::kMaxArgumentBytes + 14) +
+             ", expected at most " + std::to_string(noravel::kMaxArgumentBytes) + " bytes"},
     };
     for (const Case& c : cases) {
         const auto answers = call_text(services, "test:version", c.args);
