@@ -2,7 +2,9 @@ import {
   CALCULATION_METHODS,
   PRAYER_KEYS,
   defaultMethodForCountry,
+  polarResolutionOf,
   type CalcSettings,
+  type PolarCircleResolution,
   type PrayerKey,
 } from "../engine";
 import { settingsStore, type Settings } from "../state";
@@ -40,6 +42,17 @@ export function CalculationSection({ s }: { s: Settings }) {
           >
             <option value="shafi">الجمهور</option>
             <option value="hanafi">الحنفي</option>
+          </select>
+        </Row>
+        <Row label="المناطق القطبية" className="stacked">
+          <select
+            aria-label="المناطق القطبية"
+            value={polarResolutionOf(calc)}
+            onChange={(e) => patchCalc({ polarCircleResolution: e.target.value as PolarCircleResolution })}
+          >
+            <option value="AqrabYaum">أقرب يوم فيه شروق وغروب</option>
+            <option value="AqrabBalad">أقرب خط عرض فيه شروق وغروب</option>
+            <option value="Unresolved">بلا (تبقى الأوقات التي لا تقع فارغة)</option>
           </select>
         </Row>
         <CheckRow

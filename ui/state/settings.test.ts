@@ -35,6 +35,7 @@ describe("settings defaults", () => {
         highLatitudeRule: "auto",
         adjustments: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 },
         ramadanIshaExtension: true,
+        polarCircleResolution: "AqrabYaum",
       },
       hijriAdjustment: 0,
       numerals: "arab",
@@ -111,6 +112,7 @@ describe("loading stored settings", () => {
       highLatitudeRule: "auto",
       adjustments: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 5 },
       ramadanIshaExtension: true,
+      polarCircleResolution: "AqrabYaum",
     });
   });
 
