@@ -8,7 +8,6 @@ export {
   DEFAULT_RECITER_ID,
   QURAN_FONT_SIZES,
   QURAN_KEY,
-  azkarProgressStore,
   azkarStore,
   createQuranStore,
   quranStore,
@@ -17,7 +16,7 @@ export {
 } from "./stores";
 export type {
   AyahPosition,
-  AzkarProgress,
+  CollectionProgress,
   AzkarSettings,
   DownloadProgress,
   QuranState,

@@ -5,7 +5,6 @@ import {
   AZKAR_KEY,
   DEFAULT_RECITER_ID,
   QURAN_KEY,
-  azkarProgressStore,
   azkarStore,
   createQuranStore,
   quranStore,
@@ -321,7 +320,7 @@ describe("sound catalogue", () => {
 describe("store instances", () => {
   it.each([
     [settingsStore, SETTINGS_KEY, defaultSettings()],
-    [azkarStore, AZKAR_KEY, { fontSize: 24 }],
+    [azkarStore, AZKAR_KEY, { fontSize: 24, progress: {} }],
     [
       quranStore,
       QURAN_KEY,
@@ -334,7 +333,6 @@ describe("store instances", () => {
         followPlayback: true,
       },
     ],
-    [azkarProgressStore, undefined, { done: {} }],
     [recitationDownloadsStore, undefined, { active: {} }],
     [recitationPlayerStore, undefined, { status: "idle", surah: null, ayah: null, reciterId: null, error: null }],
   ])("%#: key %s and initial record", (store, key, initial) => {
