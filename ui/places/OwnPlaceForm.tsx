@@ -100,6 +100,8 @@ export function OwnPlaceForm({ onSave, onCancel }: { onSave: (city: City) => voi
             edit("timeZone", e.target.value);
           }}
         >
+          {/* Without it, a list with no zone chosen would show its first zone as selected. */}
+          <option value="" hidden disabled />
           {shownZones.map((z) => (
             <option key={z} value={z}>
               {z}
