@@ -109,7 +109,11 @@ export function OwnPlaceForm({ onSave, onCancel }: { onSave: (city: City) => voi
           ))}
         </select>
         {!gazetteer && <span className="small">جارٍ تحميل المناطق الزمنية…</span>}
-        {nearest && !zonePicked && <span className="small">حسب أقرب مكان معروف: {nearest.name}</span>}
+        {nearest && !zonePicked && (
+          <span className="small">
+            حسب أقرب مكان معروف: <bdi>{nearest.name}</bdi>
+          </span>
+        )}
         {errors?.timeZone && (
           <span className="own-error" role="alert">
             {errors.timeZone}

@@ -15,24 +15,32 @@ import { patchCalc } from "./update";
 
 export function CalculationSection({ s }: { s: Settings }) {
   const { calc, numerals } = s;
-  const autoName = CALCULATION_METHODS[defaultMethodForCountry(s.location?.country)].name;
+  const autoLabel = `تلقائي حسب الدولة (${CALCULATION_METHODS[defaultMethodForCountry(s.location?.country)].name})`;
   return (
     <>
       <h2 className="section-title">الحساب</h2>
       <div className="section">
         <Row label="طريقة الحساب" className="stacked">
-          <select
-            aria-label="طريقة الحساب"
-            value={calc.method}
-            onChange={(e) => patchCalc({ method: e.target.value as CalcSettings["method"] })}
-          >
-            <option value="auto">{`تلقائي حسب الدولة (${autoName})`}</option>
-            {Object.values(CALCULATION_METHODS).map((m) => (
-              <option key={m.id} value={m.id}>
-                {m.name}
-              </option>
-            ))}
-          </select>
+          {/* The chosen label is drawn beside the drop-down so that a long one wraps instead of being cut. */}
+          <div className="wrapping-select">
+            <div className="wrapping-select-face" aria-hidden="true">
+              {calc.method === "auto" || !(calc.method in CALCULATION_METHODS)
+                ? autoLabel
+                : CALCULATION_METHODS[calc.method].name}
+            </div>
+            <select
+              aria-label="طريقة الحساب"
+              value={calc.method}
+              onChange={(e) => patchCalc({ method: e.target.value as CalcSettings["method"] })}
+            >
+              <option value="auto">{autoLabel}</option>
+              {Object.values(CALCULATION_METHODS).map((m) => (
+                <option key={m.id} value={m.id}>
+                  {m.name}
+                </option>
+              ))}
+            </select>
+          </div>
         </Row>
         <Row label="مذهب العصر">
           <select
