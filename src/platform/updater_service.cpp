@@ -15,14 +15,20 @@ namespace noravel {
 
 namespace {
 
-// Runs `work` on a thread of its own and answers with its result or its error text.
-void answer_from_worker(ShellReply reply, std::function<nlohmann::json()> work) {
+// Runs `work` on a thread of its own and answers with its result or its error text. A check
+// fails on every start without a network (or in a packaged build): that is a debug line; a
+// failed install is a warning.
+void answer_from_worker(ShellReply reply, std::function<nlohmann::json()> work, bool quiet_failure = false) {
     try {
-        std::thread([reply, work = std::move(work)] {
+        std::thread([reply, work = std::move(work), quiet_failure] {
             try {
                 reply.resolve(work());
             } catch (const std::exception& e) {
-                warn_failed("update", e.what());
+                if (quiet_failure) {
+                    log_debug(std::string("update check failed: ") + e.what());
+                } else {
+                    warn_failed("update", e.what());
+                }
                 reply.reject(e.what());
             }
         }).detach();
@@ -46,11 +52,14 @@ UpdaterConfig compiled_updater_config() {
 void register_updater_services(const std::shared_ptr<Updater>& updater,
                                const std::function<void(std::filesystem::path program)>& relaunch) {
     register_shell_service("updater:check", [updater](const nlohmann::json&, ShellReply reply) {
-        answer_from_worker(std::move(reply), [updater]() -> nlohmann::json {
-            const auto offer = updater->check();
-            if (!offer) return nullptr;
-            return {{"version", offer->version}, {"notes", offer->notes}, {"date", offer->date}};
-        });
+        answer_from_worker(
+            std::move(reply),
+            [updater]() -> nlohmann::json {
+                const auto offer = updater->check();
+                if (!offer) return nullptr;
+                return {{"version", offer->version}, {"notes", offer->notes}, {"date", offer->date}};
+            },
+            true);
     });
     register_shell_service("updater:download_and_install", [updater](const nlohmann::json& args, ShellReply reply) {
         const auto version = args.is_object() ? args.find("version") : args.end();
