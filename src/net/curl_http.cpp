@@ -191,9 +191,10 @@ private:
 
 }  // namespace
 
-CurlOptions options_for(const RecitationServer& server) {
+CurlOptions options_for(const RecitationServer& server, std::stop_token stop) {
     CurlOptions options;
     options.allow_plain_http = server.plain_http;
+    options.stop = std::move(stop);
     return options;
 }
 

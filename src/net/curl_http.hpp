@@ -27,7 +27,7 @@ struct CurlOptions {
 };
 
 // Plain http only for a server configured with it (a local test server), never by default.
-CurlOptions options_for(const RecitationServer& server);
+CurlOptions options_for(const RecitationServer& server, std::stop_token stop = {});
 
 class CurlHttpClient final : public HttpClient {
 public:

@@ -152,6 +152,12 @@ int Host::run(int argc, char** argv) {
     known_argv.reserve(args.size() + 1);
     for (const auto& arg : args) known_argv.push_back(const_cast<char*>(arg.c_str()));
     known_argv.push_back(nullptr);
+    // GOption's help names the program by its prgname, the application id the desktop needs;
+    // no window opens on a help request, so the command's own name can stand there instead.
+    if (std::any_of(args.begin() + std::min<std::size_t>(1, args.size()), args.end(), [](const std::string& arg) {
+            return std::find(kHelpFlags.begin(), kHelpFlags.end(), arg) != kHelpFlags.end();
+        }))
+        g_set_prgname(kCommandName);
 
     // Ctrl+C or a polite kill ends the run like the tray's quit item.
     std::vector<guint> signal_sources;

@@ -13,15 +13,22 @@ namespace noravel {
 namespace {
 
 // Runs `work` as a job keyed by the service's name and answers with its result or its error text.
-void answer_from_job(JobRunner& jobs, const char* name, ShellReply reply, std::function<nlohmann::json()> work) {
+// A check fails on every start without a network (or in a packaged build): that is a debug line;
+// a failed install is a warning.
+void answer_from_job(JobRunner& jobs, const char* name, ShellReply reply, std::function<nlohmann::json()> work,
+                     bool quiet_failure = false) {
     Job job;
     job.key = name;
     job.area = LogArea::update;
-    job.run = [name, reply, work = std::move(work)](JobContext&) {
+    job.run = [name, reply, work = std::move(work), quiet_failure](JobContext&) {
         try {
             reply.resolve(work());
         } catch (const std::exception& e) {
-            warn_failed(name, e.what());
+            if (quiet_failure) {
+                log_debug(std::string("update check failed: ") + e.what());
+            } else {
+                warn_failed(name, e.what());
+            }
             reply.reject(e.what());
         }
     };
@@ -48,7 +55,7 @@ void register_updater_services(ShellServices& services, JobRunner& jobs, const s
             const auto offer = updater->check();
             if (!offer) return nullptr;
             return {{"version", offer->version}, {"notes", offer->notes}, {"date", offer->date}};
-        });
+        }, true);
     });
     services.add("updater:download_and_install", ServiceKind::job, {"version"},
                  [&jobs, updater](const nlohmann::json& args, ShellReply reply) {

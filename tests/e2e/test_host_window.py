@@ -60,6 +60,16 @@ def test_start_without_a_display_fails_with_its_message(app_env):
     assert not harness.app_pids()
 
 
+@pytest.mark.parametrize("flag", ["--help", "-h"])
+def test_help_names_the_command(app_env, flag):
+    result = harness.launch_directly([flag], app_env)
+    assert result.returncode == 0, result.stderr
+    assert "\n  noravel [OPTION" in result.stdout, result.stdout
+    assert "com.kelvadro" not in result.stdout
+    assert "--hidden" in result.stdout
+    assert not harness.app_pids()
+
+
 @pytest.mark.parametrize("first_args,second_args,prepare", [
     (["--hidden"], [], "none"),
     ([], ["--hidden"], "close"),

@@ -7,8 +7,13 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "core/log.hpp"
 #include "core/minisign.hpp"
 #include "platform/shell_services.hpp"
 
@@ -77,6 +82,36 @@ TEST(UpdaterServices, APackagedBuildRefusesAndRelaunchStartsTheInstalledProgram)
     EXPECT_TRUE(relaunch.ok);
     EXPECT_EQ(relaunch.value, nullptr);
     EXPECT_EQ(relaunched, fs::path("/usr/bin/noravel"));
+}
+
+std::mutex logged_mutex;
+std::vector<std::pair<LogLevel, std::string>> logged;
+
+void record_line(LogLevel level, std::string_view message) {
+    std::lock_guard lock(logged_mutex);
+    logged.emplace_back(level, std::string(message));
+}
+
+TEST(UpdaterServices, ACheckWithoutANetworkWritesOneDebugLineAndNoWarning) {
+    NoHttp http;
+    NoEvents events;
+    auto updater = std::make_shared<Updater>(compiled_updater_config(), http, events,
+                                             [] { return std::optional<fs::path>("/usr/bin/noravel"); });
+    JobRunner jobs;
+    register_updater_services(services, jobs, updater, [](fs::path) {});
+    logged.clear();
+    set_log_sink(record_line);
+    const auto check = call("updater:check", nlohmann::json::object());
+    const auto install = call("updater:download_and_install", {{"version", "0.12.0"}});
+    set_log_sink(nullptr);
+
+    EXPECT_FALSE(check.ok);
+    EXPECT_FALSE(install.ok);
+    std::lock_guard lock(logged_mutex);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0].first, LogLevel::debug);
+    EXPECT_EQ(logged[0].second, "update check failed: " + check.error);
+    EXPECT_EQ(logged[1].first, LogLevel::warning);
 }
 
 TEST(UpdaterServices, TheBuildSettingsNameAnHttpsManifestAndAValidKey) {

@@ -1,4 +1,6 @@
-import { azkarProgressStore, azkarStore, settingsStore, useStore } from "../state";
+import { useEffect, useMemo, useReducer } from "react";
+import { confirmDialog } from "../bridge";
+import { azkarStore, settingsStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
 import { Page } from "../widgets/Page";
@@ -9,18 +11,48 @@ import {
   collectionProgress,
   countOne,
   countedOf,
+  doneIn,
   fontSizeOf,
   resetCollection,
 } from "./progress";
+import { periodAt, periodTimeline } from "./period";
 import { ZikrCard } from "./ZikrCard";
 import "./adhkar.css";
 
 export function AdhkarCollectionPage({ collection, onBack }: { collection: AdhkarCollection; onBack: () => void }) {
-  const { numerals } = useStore(settingsStore);
-  const { done } = useStore(azkarProgressStore);
-  const fontSize = fontSizeOf(useStore(azkarStore));
-  const { finished, total } = collectionProgress(collection, done);
+  const { numerals, location, calc, hijriAdjustment } = useStore(settingsStore);
+  const azkar = useStore(azkarStore);
+  const fontSize = fontSizeOf(azkar);
+
+  // The counts shown are those of the current period; when it ends while the page is open,
+  // the page is drawn again at that moment and starts from nothing.
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  const now = Date.now();
+  const hour = Math.floor(now / 3_600_000);
+  const timeline = useMemo(
+    () => (location ? periodTimeline(hour * 3_600_000, location, calc, hijriAdjustment) : null),
+    [location, calc, hijriAdjustment, hour],
+  );
+  const period = periodAt(collection.id, now, timeline);
+  useEffect(() => {
+    if (period.endsAt === null) return;
+    const id = window.setTimeout(redraw, Math.max(0, period.endsAt - Date.now()) + 50);
+    const onVisibility = () => !document.hidden && redraw();
+    document.addEventListener("visibilitychange", onVisibility);
+    return () => {
+      window.clearTimeout(id);
+      document.removeEventListener("visibilitychange", onVisibility);
+    };
+  }, [period.endsAt]);
+
+  const done = doneIn(azkar, collection.id, period.key);
+  const { finished, total, counted } = collectionProgress(collection, done);
   const complete = finished === total;
+
+  const reset = async () => {
+    if (counted > 0 && !(await confirmDialog(`البدء من جديد في «${collection.title}»؟ سيُمحى ما عددته.`))) return;
+    resetCollection(collection.id);
+  };
 
   const actions = (
     <>
@@ -47,7 +79,7 @@ export function AdhkarCollectionPage({ collection, onBack }: { collection: Adhka
         className="adhkar-head-btn"
         title="البدء من جديد"
         aria-label="البدء من جديد"
-        onClick={() => resetCollection(collection.id)}
+        onClick={() => void reset()}
       >
         <Icon name="reset" size={18} />
       </button>
@@ -73,10 +105,10 @@ export function AdhkarCollectionPage({ collection, onBack }: { collection: Adhka
           <ZikrCard
             key={zikr.id}
             zikr={zikr}
-            counted={countedOf(done, collection.id, zikr)}
+            counted={countedOf(done, zikr)}
             fontSize={fontSize}
             numerals={numerals}
-            onCount={() => countOne(collection.id, zikr)}
+            onCount={() => countOne(collection.id, periodAt(collection.id, Date.now(), timeline).key, zikr)}
           />
         ))}
       </div>

@@ -1,7 +1,7 @@
 import { settingsStore, useStore } from "../state";
-import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
 import { Page } from "../widgets/Page";
+import { NOUNS, countPhrase } from "../widgets/countPhrase";
 import { ADHKAR_COLLECTIONS } from "./collections";
 import "./adhkar.css";
 
@@ -15,7 +15,7 @@ export function AdhkarListPage({ onOpen }: { onOpen: (id: string) => void }) {
             <span className="row-label">
               <span className="adhkar-title">{c.title}</span>
               <span className="adhkar-subtitle">{c.subtitle}</span>
-              <span className="small">{`${toNumerals(c.items.length, numerals)} ذكراً`}</span>
+              <span className="small">{countPhrase(c.items.length, NOUNS.zikr, numerals)}</span>
             </span>
             <span className="row-controls muted">
               <Icon name="chevron" size={16} />

@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { createRoot } from "react-dom/client";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { azkarProgressStore, azkarStore, settingsStore } from "../state";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { azkarStore, settingsStore } from "../state";
 import { AdhkarTab } from "./AdhkarTab";
 import { adhkarViewStore } from "./view";
 
@@ -17,9 +17,9 @@ beforeAll(async () => {
 });
 afterAll(() => act(() => root.unmount()));
 beforeEach(async () => {
+  vi.spyOn(window, "confirm").mockReturnValue(true);
   await act(() => {
-    azkarProgressStore.set({ done: {} });
-    azkarStore.set({ fontSize: 24 });
+    azkarStore.set({ fontSize: 24, progress: {} });
     settingsStore.set({ numerals: "arab" });
     adhkarViewStore.set({ open: null });
   });
@@ -30,7 +30,7 @@ const card = (id: string) => $(`[data-zikr="${id}"]`)!;
 const counter = (id: string) => card(id).querySelector(".zikr-counter")!;
 const headButton = (label: string) => $(`.page-head button[aria-label="${label}"]`)!;
 const click = (el: HTMLElement, times = 1) =>
-  act(() => {
+  act(async () => {
     for (let i = 0; i < times; i++) el.click();
   });
 const press = (el: HTMLElement, key: string) =>
@@ -72,7 +72,7 @@ describe("counting", () => {
     expect(card("tahlil-100").classList.contains("done")).toBe(true);
     expect(counter("tahlil-100").querySelector('[data-icon="check"]')).not.toBeNull();
     await click(card("tahlil-100"));
-    expect(azkarProgressStore.get().done).toEqual({ "morning:tahlil-100": 100 });
+    expect(azkarStore.get().progress.morning.done).toEqual({ "tahlil-100": 100 });
   });
 
   it("counts one with Space or Enter on the focused card", async () => {

@@ -15,11 +15,11 @@ import {
   computeDayTimes,
   formatClock,
   prayerDisplayName,
-  toNumerals,
   type DayContext,
   type ClockFormat,
   type Numerals,
 } from "../timetable";
+import { NOUNS, countPhrase } from "../widgets";
 
 /** One timed action for the host's scheduler. */
 export type Alarm = HostAlarm;
@@ -74,10 +74,7 @@ export function alarmId(date: CivilDate, slot: number): number {
 
 /** "n minutes" in Arabic, with the dual and the plural of three to ten. */
 export function minutesPhrase(n: number, numerals: Numerals = "arab"): string {
-  if (n === 1) return "دقيقة واحدة";
-  if (n === 2) return "دقيقتان";
-  if (n >= 3 && n <= 10) return `${toNumerals(n, numerals)} دقائق`;
-  return `${toNumerals(n, numerals)} دقيقة`;
+  return countPhrase(n, NOUNS.minute, numerals);
 }
 
 function shortVariantId(sound: SoundRef | null | undefined): string | undefined {

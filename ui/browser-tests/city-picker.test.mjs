@@ -232,6 +232,15 @@ describe("towns beyond the catalogue", () => {
         "خط الطول رقم بالدرجات، مثل -1.25.",
         "اختر منطقة زمنية من القائمة.",
       ]);
+      // the zone list is loaded and shows no zone as chosen
+      const zoneList = form.locator('select[name="timeZone"]');
+      await page.waitForFunction(
+        () => document.querySelector('.own-place select[name="timeZone"]').options.length > 100,
+      );
+      assert.deepEqual(
+        await zoneList.evaluate((s) => [...s.options].filter((o) => o.selected && !o.hidden).map((o) => o.value)),
+        [],
+      );
       assert.equal((await storedSettings(page))?.location ?? null, null);
       await form.locator('input[name="latitude"]').fill("51.8");
       await form.locator('input[name="longitude"]').fill("−1.25");

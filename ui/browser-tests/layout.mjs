@@ -33,6 +33,8 @@ export function layoutProblems(page) {
       const cs = getComputedStyle(el);
       const label = `${el.tagName.toLowerCase()}.${el.className?.baseVal ?? el.className} "${(el.textContent ?? "").trim().slice(0, 30)}"`;
       if (el.tagName === "SELECT") {
+        // a transparent drop-down shows its label in a face beside it, checked like any box
+        if (cs.opacity === "0") continue;
         canvas.font = `${cs.fontWeight} ${cs.fontSize} ${cs.fontFamily}`;
         const text = el.selectedOptions[0]?.textContent ?? "";
         const needed = canvas.measureText(text).width + parseFloat(cs.paddingLeft) + parseFloat(cs.paddingRight);

@@ -90,3 +90,37 @@ describe("update overlay", () => {
     }
   });
 });
+
+describe("version and update check on the credits page", () => {
+  it("shows the version, checks when asked and tells the time and result of the last check", async () => {
+    const app = await openApp(site, { width: 380, height: 600, time: Date.parse("2026-12-15T10:00:00Z") });
+    const { page } = app;
+    try {
+      await page.addInitScript(fakeHost, null);
+      await page.reload();
+      await page.locator(".shell").waitFor();
+      await page.getByRole("button", { name: "الإعدادات" }).click();
+      await page.locator("button.row", { hasText: "الحقوق والمصادر" }).click();
+      const credits = page.locator(".credits");
+      assert.match(await credits.locator(".credit-row").first().innerText(), /النسخة [٠-٩]+\.[٠-٩]+\.[٠-٩]+/);
+      const status = credits.locator('.update-row [role="status"]');
+      assert.equal(await status.innerText(), "لم يُتحقق بعد في هذا التشغيل.");
+      await credits.getByRole("button", { name: "التحقق من التحديثات" }).click();
+      await page.waitForFunction(() =>
+        document.querySelector('.update-row [role="status"]')?.textContent.includes("هذه أحدث نسخة"),
+      );
+      assert.match(await status.innerText(), /^آخر تحقق: الثلاثاء ١٥ ديسمبر ٢٠٢٦ ١٠:٠٠ ص — هذه أحدث نسخة$/);
+      if (process.env.SCREENSHOT_DIR) {
+        const dir = resolve(process.env.SCREENSHOT_DIR);
+        mkdirSync(dir, { recursive: true });
+        await page.evaluate(() => document.fonts.ready);
+        await page.screenshot({ path: join(dir, "credits-update-check-small.png") });
+        await page.setViewportSize({ width: 460, height: 780 });
+        await page.screenshot({ path: join(dir, "credits-update-check.png") });
+      }
+      assert.deepEqual(app.errors, []);
+    } finally {
+      await app.close();
+    }
+  });
+});

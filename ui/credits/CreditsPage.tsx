@@ -1,6 +1,8 @@
 import { CITY_DATA_CREDIT, COUNTRY_NAMES_CREDIT, REGION_NAMES_CREDIT } from "../places";
 import { ADHAN_SOUND_CATALOGUE, settingsStore, useStore } from "../state";
-import { toNumerals, type Numerals } from "../timetable";
+import { isShellAvailable, checkForUpdate } from "../bridge";
+import { formatClock, formatGregorianDate, toNumerals, zonedCivilDate, type Numerals } from "../timetable";
+import { APP_VERSION, runUpdateCheck, updateCheckStore, type UpdateCheck } from "../update";
 import { BACKGROUND_PHOTOS, OWN_PHOTO_SOURCE, isOwnPhoto } from "../times";
 import { Page, type Nav } from "../widgets";
 import "./credits.css";
@@ -95,6 +97,54 @@ function Item({ title, small, url }: { title: string; small: string; url?: strin
   );
 }
 
+/** What the last update check found, in a short line. */
+export function lastCheckLine(check: UpdateCheck, numerals: Numerals, clock: "12h" | "24h"): string {
+  if (check.running) return "جارٍ التحقق…";
+  if (check.at === null) return "لم يُتحقق بعد في هذا التشغيل.";
+  const day = zonedCivilDate(check.at, undefined);
+  const when = `${formatGregorianDate(day, new Date(check.at).getDay(), numerals)} ${formatClock(check.at, { numerals, clock })}`;
+  const result =
+    check.outcome === "available" && check.offer
+      ? `يوجد تحديث: النسخة ${toNumerals(check.offer.version, numerals)}`
+      : check.outcome === "current"
+        ? "هذه أحدث نسخة"
+        : "تعذّر التحقق (لا اتصال بالإنترنت؟)";
+  return `آخر تحقق: ${when} — ${result}`;
+}
+
+function VersionSection() {
+  const { numerals, clock } = useStore(settingsStore);
+  const check = useStore(updateCheckStore);
+  const selfUpdating = isShellAvailable() && check.selfUpdating;
+  return (
+    <div className="section">
+      <div className="row credit-row">
+        <div className="row-label">
+          نورافل
+          <span className="small">{`النسخة ${toNumerals(APP_VERSION, numerals)}`}</span>
+        </div>
+      </div>
+      {selfUpdating && (
+        <div className="row credit-row update-row">
+          <div className="row-label">
+            <span className="small" role="status">
+              {lastCheckLine(check, numerals, clock)}
+            </span>
+          </div>
+          <button
+            type="button"
+            className="btn secondary"
+            disabled={check.running}
+            onClick={() => void runUpdateCheck(checkForUpdate)}
+          >
+            التحقق من التحديثات
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
+
 export function CreditsPage({ nav }: { nav: Nav }) {
   const { numerals } = useStore(settingsStore);
   const own = BACKGROUND_PHOTOS.filter(isOwnPhoto);
@@ -104,6 +154,7 @@ export function CreditsPage({ nav }: { nav: Nav }) {
 
   return (
     <Page title="الحقوق والمصادر" onBack={nav.back} className="credits">
+      <VersionSection />
       <h2 className="section-title">المصحف الشريف (النص لا يُعدَّل إطلاقاً)</h2>
       <div className="section">
         {quranCredits(numerals).map((c) => (

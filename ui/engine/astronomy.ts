@@ -483,3 +483,10 @@ export const Astronomy = {
   seasonAdjustedEveningTwilight,
   daysSinceSolstice,
 } as const;
+
+/** The sun's altitude in degrees (no refraction) at an instant for an observer. */
+export function sunAltitudeAt(coordinates: Coordinates, instant: Instant): number {
+  const position = solarPosition(instant / MS_PER_DAY + 2440587.5);
+  const hourAngle = position.apparentSiderealTime + coordinates.longitude - position.rightAscension;
+  return altitudeOfCelestialBody(coordinates.latitude, position.declination, hourAngle);
+}

@@ -231,6 +231,7 @@ describe("buildParameters", () => {
       highLatitudeRule: "auto",
       adjustments: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 },
       ramadanIshaExtension: true,
+      polarCircleResolution: "AqrabYaum",
     });
     expect(Object.isFrozen(DEFAULT_CALC_SETTINGS.adjustments)).toBe(true);
     expect(defaultCalcSettings()).not.toBe(defaultCalcSettings());

@@ -5,6 +5,7 @@ import { Rounding, type Coordinates } from "./astronomy";
 import {
   CalculationParameters,
   Madhab,
+  PolarCircleResolution,
   recommendedHighLatitudeRule,
   type HighLatitudeRule,
   type PrayerAdjustments,
@@ -179,6 +180,8 @@ export interface CalcSettings {
   adjustments: PrayerAdjustments;
   /** In Ramadan an isha interval becomes 120 minutes. */
   ramadanIshaExtension: boolean;
+  /** How days without a sunrise or a sunset are resolved. */
+  polarCircleResolution: PolarCircleResolution;
 }
 
 /** New default calculation settings. */
@@ -189,6 +192,7 @@ export function defaultCalcSettings(): CalcSettings {
     highLatitudeRule: "auto",
     adjustments: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 },
     ramadanIshaExtension: true,
+    polarCircleResolution: PolarCircleResolution.AqrabYaum,
   };
 }
 
@@ -208,6 +212,11 @@ export function resolveMethodId(calc: Pick<CalcSettings, "method">, countryCode?
   return isMethodId(calc.method) ? calc.method : DEFAULT_METHOD_ID;
 }
 
+/** The polar-circle resolution chosen; settings from before the choice existed take the nearest day. */
+export function polarResolutionOf(calc: Pick<CalcSettings, "polarCircleResolution">): PolarCircleResolution {
+  return calc.polarCircleResolution ?? PolarCircleResolution.AqrabYaum;
+}
+
 /**
  * The parameter record for one day. `inRamadan` may be a function; it is then called
  * only when the Ramadan isha extension can apply (extension on, method with an interval).
@@ -223,6 +232,8 @@ export function buildParameters(
   p.highLatitudeRule =
     calc.highLatitudeRule === "auto" ? recommendedHighLatitudeRule(coordinates) : calc.highLatitudeRule;
   p.adjustments = { ...calc.adjustments };
+  // Only days without a sunrise or a sunset are resolved; every other day is untouched.
+  p.polarCircleResolution = polarResolutionOf(calc);
   if (
     calc.ramadanIshaExtension === true &&
     p.ishaInterval > 0 &&

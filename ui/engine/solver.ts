@@ -278,8 +278,37 @@ export interface ResolvedSolarDays {
   tomorrowSolarTime: SolarTime;
 }
 
+// The shortest time between asr and the transit or sunset that keeps the times apart and in order
+// after the methods' own minute adjustments, hours.
+const MIN_ASR_GAP = 10 / 60;
+
+/**
+ * The sun rises and sets, and stands high enough at noon for the shadow rule of asr: close
+ * to the polar night that rule gives asr right at the transit or after sunset.
+ */
 function isUsable(solarTime: SolarTime): boolean {
-  return !Number.isNaN(solarTime.sunrise) && !Number.isNaN(solarTime.sunset);
+  if (Number.isNaN(solarTime.sunrise) || Number.isNaN(solarTime.sunset)) return false;
+  const asr = solarTime.afternoon(shadowLength(Madhab.Shafi));
+  return asr >= solarTime.transit + MIN_ASR_GAP && asr <= solarTime.sunset - MIN_ASR_GAP;
+}
+
+/** The sun does not rise or set today, or does not rise tomorrow: the day needs a polar-circle resolution. */
+function sunIsMissing(today: SolarTime, tomorrow: SolarTime): boolean {
+  return !isUsable(today) || Number.isNaN(tomorrow.sunrise);
+}
+
+/**
+ * Whether the solver resolves this day by the polar-circle resolution (when one is set):
+ * the sun does not rise or set on the date, or does not rise on the next.
+ */
+export function needsPolarResolution(coordinates: Coordinates, date: CivilDate): boolean {
+  const jd = julianDay(date.year, date.month, date.day, 0);
+  const today = solarPositionOf(jd);
+  const tomorrow = solarPositionOf(jd + 1);
+  return sunIsMissing(
+    new SolarTime(date, coordinates, solarPositionOf(jd - 1), today, tomorrow),
+    new SolarTime(date, coordinates, today, tomorrow, solarPositionOf(jd + 2)),
+  );
 }
 
 /** The nearest day (±1, ±2, … ±183) on which the sun rises and sets here, or null. */
@@ -386,7 +415,7 @@ export function computePrayerTimes(
   // (the date argument is not read when the positions are given)
   let tomorrowSolarTime = new SolarTime(date, coordinates, todayPosition, tomorrowPosition, solarPositionOf(jd + 2));
   if (
-    (Number.isNaN(sunrise) || Number.isNaN(sunset) || Number.isNaN(tomorrowSolarTime.sunrise)) &&
+    sunIsMissing(solarTime, tomorrowSolarTime) &&
     parameters.polarCircleResolution !== PolarCircleResolution.Unresolved
   ) {
     const resolved = resolvePolarCircle(parameters.polarCircleResolution, date, coordinates);

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { warnFailure } from "../bridge";
 import { locationFromCity, settingsStore, useStore } from "../state";
-import { Icon, Page, type Nav } from "../widgets";
+import { Icon, IsolatedList, Page, type Nav } from "../widgets";
 import type { City } from "./catalogue";
 import { gazetteerIfLoaded, loadGazetteer, needsGazetteer, searchPlaces, type Gazetteer } from "./gazetteer";
 import { OwnPlaceForm } from "./OwnPlaceForm";
@@ -86,7 +86,9 @@ export function CityPicker({ nav }: { nav: Nav }) {
               >
                 <span className="row-label">
                   <span className="city-name">{city.name}</span>
-                  <span className="small">{detail}</span>
+                  <span className="small">
+                    <IsolatedList text={detail} />
+                  </span>
                 </span>
                 {chosen && <Icon name="check" size={20} />}
               </button>

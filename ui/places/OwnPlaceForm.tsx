@@ -100,6 +100,8 @@ export function OwnPlaceForm({ onSave, onCancel }: { onSave: (city: City) => voi
             edit("timeZone", e.target.value);
           }}
         >
+          {/* Without it, a list with no zone chosen would show its first zone as selected. */}
+          <option value="" hidden disabled />
           {shownZones.map((z) => (
             <option key={z} value={z}>
               {z}
@@ -107,7 +109,11 @@ export function OwnPlaceForm({ onSave, onCancel }: { onSave: (city: City) => voi
           ))}
         </select>
         {!gazetteer && <span className="small">جارٍ تحميل المناطق الزمنية…</span>}
-        {nearest && !zonePicked && <span className="small">حسب أقرب مكان معروف: {nearest.name}</span>}
+        {nearest && !zonePicked && (
+          <span className="small">
+            حسب أقرب مكان معروف: <bdi>{nearest.name}</bdi>
+          </span>
+        )}
         {errors?.timeZone && (
           <span className="own-error" role="alert">
             {errors.timeZone}

@@ -2,7 +2,9 @@ import {
   CALCULATION_METHODS,
   PRAYER_KEYS,
   defaultMethodForCountry,
+  polarResolutionOf,
   type CalcSettings,
+  type PolarCircleResolution,
   type PrayerKey,
 } from "../engine";
 import { settingsStore, type Settings } from "../state";
@@ -13,24 +15,32 @@ import { patchCalc } from "./update";
 
 export function CalculationSection({ s }: { s: Settings }) {
   const { calc, numerals } = s;
-  const autoName = CALCULATION_METHODS[defaultMethodForCountry(s.location?.country)].name;
+  const autoLabel = `تلقائي حسب الدولة (${CALCULATION_METHODS[defaultMethodForCountry(s.location?.country)].name})`;
   return (
     <>
       <h2 className="section-title">الحساب</h2>
       <div className="section">
         <Row label="طريقة الحساب" className="stacked">
-          <select
-            aria-label="طريقة الحساب"
-            value={calc.method}
-            onChange={(e) => patchCalc({ method: e.target.value as CalcSettings["method"] })}
-          >
-            <option value="auto">{`تلقائي حسب الدولة (${autoName})`}</option>
-            {Object.values(CALCULATION_METHODS).map((m) => (
-              <option key={m.id} value={m.id}>
-                {m.name}
-              </option>
-            ))}
-          </select>
+          {/* The chosen label is drawn beside the drop-down so that a long one wraps instead of being cut. */}
+          <div className="wrapping-select">
+            <div className="wrapping-select-face" aria-hidden="true">
+              {calc.method === "auto" || !(calc.method in CALCULATION_METHODS)
+                ? autoLabel
+                : CALCULATION_METHODS[calc.method].name}
+            </div>
+            <select
+              aria-label="طريقة الحساب"
+              value={calc.method}
+              onChange={(e) => patchCalc({ method: e.target.value as CalcSettings["method"] })}
+            >
+              <option value="auto">{autoLabel}</option>
+              {Object.values(CALCULATION_METHODS).map((m) => (
+                <option key={m.id} value={m.id}>
+                  {m.name}
+                </option>
+              ))}
+            </select>
+          </div>
         </Row>
         <Row label="مذهب العصر">
           <select
@@ -40,6 +50,17 @@ export function CalculationSection({ s }: { s: Settings }) {
           >
             <option value="shafi">الجمهور</option>
             <option value="hanafi">الحنفي</option>
+          </select>
+        </Row>
+        <Row label="المناطق القطبية" className="stacked">
+          <select
+            aria-label="المناطق القطبية"
+            value={polarResolutionOf(calc)}
+            onChange={(e) => patchCalc({ polarCircleResolution: e.target.value as PolarCircleResolution })}
+          >
+            <option value="AqrabYaum">أقرب يوم فيه شروق وغروب</option>
+            <option value="AqrabBalad">أقرب خط عرض فيه شروق وغروب</option>
+            <option value="Unresolved">بلا (تبقى الأوقات التي لا تقع فارغة)</option>
           </select>
         </Row>
         <CheckRow

@@ -9,7 +9,6 @@ export {
   DEFAULT_PRACTICE,
   QURAN_FONT_SIZES,
   QURAN_KEY,
-  azkarProgressStore,
   azkarStore,
   createQuranStore,
   quranStore,
@@ -18,7 +17,7 @@ export {
 } from "./stores";
 export type {
   AyahPosition,
-  AzkarProgress,
+  CollectionProgress,
   AzkarSettings,
   DownloadProgress,
   QuranState,

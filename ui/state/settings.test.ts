@@ -5,7 +5,6 @@ import {
   AZKAR_KEY,
   DEFAULT_RECITER_ID,
   QURAN_KEY,
-  azkarProgressStore,
   azkarStore,
   createQuranStore,
   quranStore,
@@ -35,6 +34,7 @@ describe("settings defaults", () => {
         highLatitudeRule: "auto",
         adjustments: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 },
         ramadanIshaExtension: true,
+        polarCircleResolution: "AqrabYaum",
       },
       hijriAdjustment: 0,
       numerals: "arab",
@@ -112,6 +112,7 @@ describe("loading stored settings", () => {
       highLatitudeRule: "auto",
       adjustments: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 5 },
       ramadanIshaExtension: true,
+      polarCircleResolution: "AqrabYaum",
     });
   });
 
@@ -332,7 +333,7 @@ const PRACTICE = {
 describe("store instances", () => {
   it.each([
     [settingsStore, SETTINGS_KEY, defaultSettings()],
-    [azkarStore, AZKAR_KEY, { fontSize: 24 }],
+    [azkarStore, AZKAR_KEY, { fontSize: 24, progress: {} }],
     [
       quranStore,
       QURAN_KEY,
@@ -346,7 +347,6 @@ describe("store instances", () => {
         practice: { ayahRepeat: 1, range: null, rangeRepeat: 1, pauseSeconds: 0, after: "range", sleepMinutes: 0 },
       },
     ],
-    [azkarProgressStore, undefined, { done: {} }],
     [recitationDownloadsStore, undefined, { active: {} }],
     [recitationPlayerStore, undefined, { status: "idle", surah: null, ayah: null, reciterId: null, error: null }],
   ])("%#: key %s and initial record", (store, key, initial) => {

@@ -1,4 +1,4 @@
-import { HighLatitudeRule, Madhab } from "../engine";
+import { HighLatitudeRule, Madhab, PolarCircleResolution } from "../engine";
 import { eachDefault, isBool, isString, numberIn, oneOf, orNull, record, when, wholeIn } from "./recordRules";
 import type { Settings } from "./settings";
 import { isRecord } from "./store";
@@ -46,6 +46,9 @@ const SETTINGS_RULES = record({
     ),
     adjustments: eachDefault(when(wholeIn(-30, 30))),
     ramadanIshaExtension: when(isBool),
+    polarCircleResolution: when(
+      oneOf(PolarCircleResolution.AqrabYaum, PolarCircleResolution.AqrabBalad, PolarCircleResolution.Unresolved),
+    ),
   }),
   hijriAdjustment: when(wholeIn(-2, 2)),
   numerals: when(oneOf("arab", "latn")),

@@ -4,9 +4,19 @@ import { MemoryStore, PersistedStore, isRecord, type KeyValueStorage } from "./s
 // Sixth entry of the reciter catalogue; the Quran player's catalogue carries the same id.
 export const DEFAULT_RECITER_ID = "alafasy";
 
+/** One collection's counts and the period they belong to. */
+export interface CollectionProgress {
+  /** Which stretch of the day the counts were made in (see the adhkar feature's periods). */
+  period: string;
+  /** Count so far per entry id; a missing id counts as 0. */
+  done: Record<string, number>;
+}
+
 export interface AzkarSettings {
   /** Text size in pixels, 16 to 36. */
   fontSize: number;
+  /** Per collection id; counts of another period than the current one count as nothing. */
+  progress: Record<string, CollectionProgress>;
 }
 
 export interface AyahPosition {
@@ -56,11 +66,6 @@ export interface QuranState {
   practice: PracticeSettings;
 }
 
-export interface AzkarProgress {
-  /** Count so far per collection id + ":" + entry id; a missing key counts as 0. */
-  done: Record<string, number>;
-}
-
 export interface DownloadProgress {
   done: number;
   total: number;
@@ -84,7 +89,7 @@ export interface RecitationPlayerState {
 export const AZKAR_KEY = "noravel-desktop-azkar";
 export const QURAN_KEY = "noravel-desktop-quran";
 
-export const azkarStore = new PersistedStore<AzkarSettings>(AZKAR_KEY, { fontSize: 24 });
+export const azkarStore = new PersistedStore<AzkarSettings>(AZKAR_KEY, { fontSize: 24, progress: {} });
 
 /** The reader's text sizes, in pixels. */
 export const QURAN_FONT_SIZES = { min: 20, max: 48 } as const;
@@ -142,8 +147,7 @@ export function createQuranStore(storage?: KeyValueStorage | null): PersistedSto
 
 export const quranStore = createQuranStore();
 
-// Memory only: counts, progress and playback start afresh with every run.
-export const azkarProgressStore = new MemoryStore<AzkarProgress>({ done: {} });
+// Memory only: download progress and playback start afresh with every run.
 
 export const recitationDownloadsStore = new MemoryStore<RecitationDownloads>({ active: {} });
 

@@ -1,6 +1,6 @@
 import { Fragment, useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
 import { civilWeekday, sameCivilDate } from "../dates";
-import { PRAYER_KEYS, type PrayerKey } from "../engine";
+import { PRAYER_KEYS, sunAltitudeAt, type PolarCircleResolution, type PrayerKey } from "../engine";
 import { settingsStore, useStore, type Location } from "../state";
 import {
   formatClock,
@@ -17,7 +17,7 @@ import {
 import { Icon, type IconName, type Nav } from "../widgets";
 import { BACKGROUND_PHOTOS, choosePhoto, isOwnPhoto, type BackgroundPhoto } from "./photos";
 import { dayModelFor, statusAt, type DayModel } from "./dayModel";
-import { DEFAULT_PLACE, SKY_THEMES, skyBackground, type SkyTheme } from "./sky";
+import { DEFAULT_PLACE, SKY_THEMES, skyBackground, skyThemeBySun, type SkyTheme } from "./sky";
 import { SyncWarning } from "../alerts";
 import "./times.css";
 
@@ -123,6 +123,20 @@ function Countdown({ target, numerals, highlight, staleAt, onStale }: CountdownP
   );
 }
 
+/** Why today's times look as they do where the sun does not rise or set. */
+export const POLAR_NOTES: Record<PolarCircleResolution, string> = {
+  AqrabYaum: "لا تشرق الشمس أو لا تغرب هنا اليوم؛ المواقيت حسب أقرب يوم تشرق فيه وتغرب",
+  AqrabBalad: "لا تشرق الشمس أو لا تغرب هنا اليوم؛ المواقيت حسب أقرب خط عرض تشرق فيه وتغرب",
+  Unresolved: "لا تشرق الشمس أو لا تغرب هنا اليوم؛ ما لا يقع من المواقيت لا يُحسب",
+};
+
+/** The sky theme at a moment: by the prayer in force, or by the real sun on a polar day. */
+function skyThemeAt(now: number, place: Location, d: DayModel, byPrayer: SkyTheme): SkyTheme {
+  if (!d.polar) return byPrayer;
+  const altitude = sunAltitudeAt(place, now);
+  return skyThemeBySun(altitude, sunAltitudeAt(place, now + 600_000) > altitude, byPrayer);
+}
+
 function photoCredit(photo: BackgroundPhoto): string {
   let text = photo.title;
   if (photo.place) text += ` — ${photo.place}`;
@@ -183,7 +197,7 @@ export function MainScreen({ nav }: { nav: Nav }) {
   const d = day.current;
 
   const status = statusAt(now, d.timeline);
-  const theme: SkyTheme = status?.theme ?? "isha";
+  const theme = skyThemeAt(now, place, d, status?.theme ?? "isha");
   const photo = settings.showPhotos ? choosePhoto(theme, d.today, BACKGROUND_PHOTOS) : null;
   const colours = SKY_THEMES[theme];
   const display = { timeZone: place.timeZone, numerals, clock };
@@ -268,6 +282,7 @@ export function MainScreen({ nav }: { nav: Nav }) {
                 );
               })}
             </div>
+            {d.polar && <div className="polar-note">{POLAR_NOTES[d.polar]}</div>}
             <div className="method-note">طريقة الحساب: {d.methodName}</div>
           </>
         ) : (

@@ -3,12 +3,19 @@
 
 import { addCivilDays, civilWeekday, sameCivilDate, type CivilDate } from "../dates";
 import type { HijriDate } from "../calendar";
-import { CALCULATION_METHODS, INVALID_INSTANT, resolveMethodId, type CalcSettings } from "../engine";
+import {
+  CALCULATION_METHODS,
+  INVALID_INSTANT,
+  resolveMethodId,
+  type CalcSettings,
+  type PolarCircleResolution,
+} from "../engine";
 import type { Location } from "../state";
 import {
   buildTimeline,
   computeDayTimes,
   hijriDateFor,
+  polarRuleFor,
   prayerStatus,
   type DayTimes,
   type PrayerStatus,
@@ -27,6 +34,8 @@ export interface DayModel {
   hijri: HijriDate | null;
   weekday: number;
   methodName: string;
+  /** The polar-circle rule that placed today's times, or null when the sun rises and sets. */
+  polar: PolarCircleResolution | null;
 }
 
 function placeKey(p: Location): string {
@@ -48,9 +57,11 @@ function computeDay(
   };
   let times: DayTimes;
   let timeline: TimelineEntry[];
+  let polar: PolarCircleResolution | null = null;
   try {
     times = computeDayTimes(today, context);
     timeline = buildTimeline(today, context);
+    polar = polarRuleFor(today, context);
   } catch (error) {
     // A stored place the solver cannot use: show the day without times rather than nothing.
     console.warn("prayer times could not be computed:", error);
@@ -70,6 +81,7 @@ function computeDay(
     hijri: hijriDateFor(today, hijriAdjustment),
     weekday: civilWeekday(today),
     methodName: CALCULATION_METHODS[resolveMethodId(calc, place.country)].name,
+    polar,
   };
 }
 

@@ -56,3 +56,20 @@ export function skyBackground(theme: SkyTheme, pictureUrl: string | null): strin
   }
   return `linear-gradient(to bottom, ${c.sky.join(", ")})`;
 }
+
+// The sun's altitude below which the sky is night, degrees (astronomical twilight ends).
+const NIGHT_ALTITUDE = -18;
+// The altitude of sunrise and sunset with refraction and the sun's half-width, degrees.
+const HORIZON_ALTITUDE = -50 / 60;
+
+/**
+ * The sky by the sun's real altitude, for days whose times come from a polar-circle rule:
+ * the prayer in force may then be "dhuhr" while the sun stays below the horizon.
+ * `rising` says whether the sun is climbing; `byPrayer` is the theme of the prayer in force.
+ */
+export function skyThemeBySun(altitude: number, rising: boolean, byPrayer: SkyTheme): SkyTheme {
+  if (altitude <= NIGHT_ALTITUDE) return "isha";
+  if (altitude <= HORIZON_ALTITUDE) return rising ? "fajr" : "maghrib";
+  if (byPrayer === "dhuhr" || byPrayer === "asr") return byPrayer;
+  return rising ? "dhuhr" : "asr";
+}

@@ -150,7 +150,7 @@ describe("buildTimeline and prayerStatus", () => {
     const tromso = buildTimeline(ymd(2024, 12, 21), {
       coordinates: { latitude: 69.65, longitude: 18.96 },
       countryCode: "NO",
-      settings: defaultCalcSettings(),
+      settings: { ...defaultCalcSettings(), polarCircleResolution: "Unresolved" },
     });
     expect(tromso.map((e) => e.event)).not.toContain("sunrise");
     expect(tromso.map((e) => e.event)).not.toContain("maghrib");

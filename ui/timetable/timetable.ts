@@ -6,9 +6,12 @@ import {
   PRAYER_KEYS,
   buildParameters,
   computePrayerTimes,
+  needsPolarResolution,
+  polarResolutionOf,
   type CalcSettings,
   type Coordinates,
   type Instant,
+  type PolarCircleResolution,
   type PrayerKey,
 } from "../engine";
 import { gregorianToHijri, type HijriDate } from "../calendar";
@@ -70,6 +73,14 @@ export function computeDayTimes(date: CivilDate, context: DayContext): DayTimes 
   const parameters = buildParameters(context.settings, context.countryCode, context.coordinates, inRamadan);
   const r = computePrayerTimes(context.coordinates, date, parameters);
   return { fajr: r.fajr, sunrise: r.sunrise, dhuhr: r.dhuhr, asr: r.asr, maghrib: r.maghrib, isha: r.isha };
+}
+
+/**
+ * The polar-circle resolution that placed a day's times when the sun does not rise or set
+ * there that day ("Unresolved" when the user chose none), or null on an ordinary day.
+ */
+export function polarRuleFor(date: CivilDate, context: DayContext): PolarCircleResolution | null {
+  return needsPolarResolution(context.coordinates, date) ? polarResolutionOf(context.settings) : null;
 }
 
 /** Yesterday's, today's and tomorrow's valid times, ascending (ties keep day and event order). */

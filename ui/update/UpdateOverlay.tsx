@@ -11,6 +11,7 @@ import {
 } from "../bridge";
 import { settingsStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
+import { runUpdateCheck, updateCheckStore } from "./checks";
 import "./update.css";
 
 /** The first check waits until start-up has settled. */
@@ -53,24 +54,25 @@ export function UpdateOverlay({ services = SHELL_UPDATE_SERVICES }: { services?:
 
   useEffect(() => {
     if (!services.available()) return;
-    const check = async () => {
-      try {
-        const offer = await services.check();
-        if (!offer || dismissed.current.has(offer.version)) return;
-        setUpdate(offer);
-        setStatus("ask");
-        if (!notified.current.has(offer.version)) {
-          notified.current.add(offer.version);
-          await services.notify(UPDATE_NOTIFICATION_TITLE, updateNotificationBody(offer.version));
-        }
-      } catch {
-        // Silent by design: the next tick tries again, and a build whose updates come from
-        // the package manager refuses every check.
+    // Offers come from every check: the automatic ones below and those asked for by hand.
+    const offered = async () => {
+      const { offer, running } = updateCheckStore.get();
+      if (running || !offer || dismissed.current.has(offer.version)) return;
+      setUpdate(offer);
+      setStatus("ask");
+      if (!notified.current.has(offer.version)) {
+        notified.current.add(offer.version);
+        await services.notify(UPDATE_NOTIFICATION_TITLE, updateNotificationBody(offer.version)).catch(() => {});
       }
     };
+    const stop = updateCheckStore.subscribe(() => void offered());
+    // A failed check is silent by design: the next tick tries again, and a build whose
+    // updates come from the package manager refuses every check.
+    const check = () => void runUpdateCheck(services.check);
     const first = setTimeout(check, UPDATE_FIRST_CHECK_DELAY_MS);
     const daily = setInterval(check, UPDATE_CHECK_INTERVAL_MS);
     return () => {
+      stop();
       clearTimeout(first);
       clearInterval(daily);
     };

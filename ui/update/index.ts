@@ -6,3 +6,4 @@ export {
   UpdateOverlay,
   type UpdateServices,
 } from "./UpdateOverlay";
+export { APP_VERSION, runUpdateCheck, updateCheckStore, type UpdateCheck } from "./checks";
