@@ -1,14 +1,7 @@
 // Public face of the day timetable and its Arabic formatting.
 export { hasTimeZone, loadMoreTimeZones, whenTimeZoneLoaded, zoneOffsetMs, zonedCivilDate, zonedParts } from "./zone";
 export type { ZonedParts } from "./zone";
-export {
-  buildTimeline,
-  computeDayTimes,
-  hijriDateFor,
-  isRamadan,
-  polarRuleFor,
-  prayerStatus,
-} from "./timetable";
+export { buildTimeline, computeDayTimes, hijriDateFor, isRamadan, polarRuleFor, prayerStatus } from "./timetable";
 export { NIGHT_TIME_NAMES, nightTimes } from "./night";
 export type { NightTimes } from "./night";
 export type { DayContext, DayTimes, PrayerStatus, PrayerTheme, TimelineEntry } from "./timetable";
