@@ -52,7 +52,7 @@ async function menuAction(page, ayah, label) {
 }
 
 describe("quran tab", () => {
-  it("fetches its text, index and font only when first opened", async () => {
+  it("fetches its text, index, spellings and font only when first opened", async () => {
     const app = await openApp(site, {});
     try {
       const { page } = app;
@@ -60,14 +60,14 @@ describe("quran tab", () => {
       page.on("request", (r) => fetched.push(new URL(r.url()).pathname));
       await page.waitForTimeout(500);
       assert.deepEqual(
-        fetched.filter((p) => /quran-text|search-index|uthmanic/.test(p)),
+        fetched.filter((p) => /quran-text|search-index|search-spellings|uthmanic/.test(p)),
         [],
       );
       await openTab(page);
       await search(page, "الحي القيوم");
       await page.locator(".ayah-result").first().waitFor();
-      const assets = fetched.filter((p) => /quran-text|search-index|uthmanic/.test(p));
-      assert.equal(assets.length, 3, String(assets));
+      const assets = fetched.filter((p) => /quran-text|search-index|search-spellings|uthmanic/.test(p));
+      assert.equal(assets.length, 4, String(assets));
       assert.match(await page.locator(".search-results .section-title").last().innerText(), /^الآيات \(٢\)$/);
       assert.deepEqual(app.errors, []);
     } finally {
@@ -96,6 +96,31 @@ describe("quran tab", () => {
       assert.equal(await page.locator(".quran-search input").inputValue(), "٢:٢٥٥");
       await page.getByRole("button", { name: "مسح" }).click();
       assert.equal(await page.locator(".continue-card .small").innerText(), "سورة البقرة · الآية ٢٥٥");
+    });
+  });
+
+  it("finds text pasted from the reader, common spellings and the names of famous ayahs", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      const firstResult = async (query) => {
+        await search(page, query);
+        const row = page.locator(".ayah-result .small").first();
+        await row.waitFor();
+        return row.innerText();
+      };
+      for (const [query, expected] of [
+        ["ذَٰلِكَ ٱلۡكِتَٰبُ", "البقرة · الآية ٢"],
+        ["ٱلَّذِينَ ءَامَنُواْ وَعَمِلُواْ ٱلصَّٰلِحَٰتِ وَأَخۡبَتُوٓاْ", "هود · الآية ٢٣"],
+        ["ياايها الناس اعبدوا ربكم", "البقرة · الآية ٢١"],
+        ["الحمدلله رب العالمين", "الفاتحة · الآية ٢"],
+        ["خلق السموات والارض بالحق", "الأنعام · الآية ٧٣"],
+      ]) {
+        assert.equal(await firstResult(query), expected, query);
+      }
+      await search(page, "آية الكرسي");
+      await page.locator(".named-ayah").click();
+      await page.locator('.ayah[data-ayah="255"]').waitFor();
+      assert.equal(await page.locator(".reader .page-head h1").innerText(), "سورة البقرة");
     });
   });
 

@@ -31,7 +31,13 @@ beforeAll(() => {
     const n = Number(this.dataset.ayah ?? 0);
     return { top: n * 100, bottom: n * 100 + 100, height: 100, left: 0, right: 300, width: 300 } as DOMRect;
   };
-  quranData.state.set({ data: { text: new QuranText(asset("quran-text.txt")), search: asset("search-index.txt") } });
+  quranData.state.set({
+    data: {
+      text: new QuranText(asset("quran-text.txt")),
+      search: asset("search-index.txt"),
+      spellings: asset("search-spellings.txt"),
+    },
+  });
 });
 beforeEach(() => {
   vi.useFakeTimers();

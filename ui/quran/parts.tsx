@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { settingsStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
@@ -11,7 +12,7 @@ export function useNumerals(): (value: number | string) => string {
   return (value) => toNumerals(value, numerals);
 }
 
-export function SurahRow({ surah, onOpen }: { surah: SurahInfo; onOpen(target: AyahRef): void }) {
+export const SurahRow = memo(function SurahRow({ surah, onOpen }: { surah: SurahInfo; onOpen(target: AyahRef): void }) {
   const num = useNumerals();
   return (
     <button
@@ -32,7 +33,7 @@ export function SurahRow({ surah, onOpen }: { surah: SurahInfo; onOpen(target: A
       <span className="page-no">ص {num(surah.page)}</span>
     </button>
   );
-}
+});
 
 /** Shown in place of the text while it loads, or when it could not be loaded, with a retry. */
 export function DataStatus() {
