@@ -124,6 +124,86 @@ describe("quran tab", () => {
     });
   });
 
+  it("records the last ayah when the reader reaches the end of a surah", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      for (const [open, last] of [
+        [() => page.locator('.quran-row[data-surah="1"]').click(), 7],
+        [() => search(page, "2:280").then(() => page.locator(".reference-card").click()), 286],
+      ]) {
+        await open();
+        await page.locator(".reader .ayah").first().waitFor();
+        await page.locator(".reader-body").evaluate((body) => body.scrollTo({ top: body.scrollHeight }));
+        await page.waitForFunction(
+          ([key, ayah]) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === ayah,
+          [QURAN_KEY, last],
+        );
+        assert.equal(
+          await page.locator(".reader-counter").innerText(),
+          `الآية ${last === 7 ? "٧ من ٧" : "٢٨٦ من ٢٨٦"}`,
+        );
+        // a little back up, the topmost ayah is the one being read again
+        await page.locator(".reader-body").evaluate((body) => body.scrollBy({ top: -400 }));
+        await page.waitForFunction(
+          ([key, ayah]) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah < ayah,
+          [QURAN_KEY, last],
+        );
+        await page.locator(".reader .back-btn").click();
+        await search(page, "");
+      }
+    });
+  });
+
+  it("keeps the ayah being read at the top through a resize and a text-size change", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      await openFromSearch(page, "2:255");
+      await page.waitForFunction(
+        (key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 255,
+        QURAN_KEY,
+      );
+      const writes = await page.evaluate((key) => {
+        window.__writes = [];
+        const set = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (k, v) {
+          if (k === key) window.__writes.push(JSON.parse(v).lastRead?.ayah);
+          return set.call(this, k, v);
+        };
+        return window.__writes;
+      }, QURAN_KEY);
+      assert.deepEqual(writes, []);
+      const steps = [
+        () => page.setViewportSize({ width: 380, height: 600 }),
+        () => page.getByRole("button", { name: "تكبير الخط" }).click(),
+        () => page.setViewportSize({ width: 1200, height: 900 }),
+        () => page.getByRole("button", { name: "تصغير الخط" }).click(),
+      ];
+      for (const step of steps) {
+        await step();
+        // the layout has settled once two frames in a row leave the ayah where it is
+        await page.waitForFunction(
+          () =>
+            new Promise((resolve) =>
+              requestAnimationFrame(() =>
+                requestAnimationFrame(() => {
+                  const body = document.querySelector(".reader-body");
+                  const top = body.querySelector('.ayah[data-ayah="255"]').getBoundingClientRect().top;
+                  resolve(Math.abs(top - body.getBoundingClientRect().top) < 2);
+                }),
+              ),
+            ),
+        );
+        assert.equal(await page.locator(".reader-counter").innerText(), "الآية ٢٥٥ من ٢٨٦");
+      }
+      // a fontSize write carries the same position; none names another ayah
+      const written = await page.evaluate(() => window.__writes);
+      assert.ok(
+        written.every((ayah) => ayah === 255),
+        String(written),
+      );
+    });
+  });
+
   it("moves the reading position with scrolling; the next surah opens at its top", async () => {
     await withApp(site, {}, async (page) => {
       await openTab(page);

@@ -2,6 +2,7 @@ import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type Mouse
 import { quranStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
+import { AYAH_FORMS, countLabel } from "./counts";
 import { quranData } from "./data";
 import { watchQuranGlyphs } from "./glyphs";
 import { DataStatus, useNumerals } from "./parts";
@@ -102,10 +103,21 @@ export function ReaderPage({
   const recited = recitedAyah(player, surah);
 
   const blockOf = (ayah: number) => body.current?.querySelector(`.ayah[data-ayah="${ayah}"]`) ?? null;
+  // The ayah being read and how far its top is from the view's top, kept through every change
+  // of layout (window size, text size, the font arriving, the shaped drawing): those scroll the
+  // view back to it, and only the reader's own scrolling moves it.
+  const anchor = useRef<{ ayah: number; offset: number } | null>(null);
+  // The scroll position the reader itself set last, so its scroll event is not taken for the user's.
+  const ownScroll = useRef<number | null>(null);
+  // Whether the view rests at the end of the surah: then the last ayah is the one being read.
+  const atEnd = useRef(false);
 
   // Opening: a fresh target object every time, so opening the same position again counts.
   useLayoutEffect(() => {
     setCurrent(target.ayah);
+    // Opened at its start, the surah stays at its top (title and basmala in view).
+    anchor.current = target.ayah > 1 ? { ayah: target.ayah, offset: 0 } : null;
+    atEnd.current = false;
     setMenu(null);
     setFlashed(target.ayah > 1 ? target.ayah : null);
     const timer = window.setTimeout(() => setFlashed(null), FLASH_MS);
@@ -128,6 +140,7 @@ export function ReaderPage({
     let settled = 0;
     const align = (attempt: number) => {
       const offset = scrollBlock(view, block, "top");
+      ownScroll.current = view.scrollTop;
       settled = Math.abs(offset) < 1 ? settled + 1 : 0;
       if (settled < 2 && attempt < 30) frame = requestAnimationFrame(() => align(attempt + 1));
     };
@@ -149,6 +162,7 @@ export function ReaderPage({
     const watch = new IntersectionObserver(
       (entries) => {
         for (const e of entries) visible.set(Number((e.target as HTMLElement).dataset.ayah), e.isIntersecting);
+        if (atEnd.current) return;
         let top = Infinity;
         for (const [ayah, shown] of visible) if (shown && ayah < top) top = ayah;
         if (top !== Infinity) setCurrent(top);
@@ -159,6 +173,59 @@ export function ReaderPage({
     view.querySelectorAll(".ayah").forEach((el) => watch.observe(el));
     return () => watch.disconnect();
   }, [lines, fontSize]);
+
+  useLayoutEffect(() => {
+    const view = body.current;
+    const content = view?.querySelector(".ayahs");
+    if (!view || !content || !lines || typeof ResizeObserver === "undefined") return;
+    const blocks = [...view.querySelectorAll<HTMLElement>(".ayah")];
+    const viewTop = () => view.getBoundingClientRect().top;
+    // The first block whose bottom is below the view's top edge, found by halving.
+    const topmost = () => {
+      const top = viewTop() + 2;
+      let lo = 0;
+      let hi = blocks.length - 1;
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (blocks[mid].getBoundingClientRect().bottom <= top) lo = mid + 1;
+        else hi = mid;
+      }
+      return blocks[lo];
+    };
+    const onScroll = () => {
+      if (ownScroll.current !== null && Math.abs(view.scrollTop - ownScroll.current) < 1) return;
+      ownScroll.current = null;
+      const block = topmost();
+      if (!block) return;
+      const ayah = Number(block.dataset.ayah);
+      anchor.current = { ayah, offset: block.getBoundingClientRect().top - viewTop() };
+      const last = blocks[blocks.length - 1];
+      const end =
+        view.scrollTop + view.clientHeight >= view.scrollHeight - 2 &&
+        last.getBoundingClientRect().bottom <= view.getBoundingClientRect().bottom + 1;
+      if (end) setCurrent(blocks.length);
+      else if (atEnd.current) setCurrent(ayah);
+      atEnd.current = end;
+    };
+    const restore = () => {
+      const a = anchor.current;
+      const block = a && blocks[a.ayah - 1];
+      if (!a || !block) return;
+      const off = block.getBoundingClientRect().top - viewTop() - a.offset;
+      if (Math.abs(off) >= 1) {
+        view.scrollTop += off;
+        ownScroll.current = view.scrollTop;
+      }
+    };
+    const resizes = new ResizeObserver(restore);
+    resizes.observe(view);
+    resizes.observe(content);
+    view.addEventListener("scroll", onScroll, { passive: true });
+    return () => {
+      resizes.disconnect();
+      view.removeEventListener("scroll", onScroll);
+    };
+  }, [lines]);
 
   useEffect(() => {
     const timer = window.setTimeout(() => saveLastRead(surah, current), SAVE_DELAY_MS);
@@ -242,7 +309,8 @@ export function ReaderPage({
         <div className="surah-title">
           <b className="accent">سورة {info.name}</b>
           <span className="small">
-            {PLACE_LABELS[info.place]} · {num(info.ayahs)} آية · الجزء {num(juzOf({ surah, ayah: 1 }))}
+            {PLACE_LABELS[info.place]} · {countLabel(info.ayahs, AYAH_FORMS, num)} · الجزء{" "}
+            {num(juzOf({ surah, ayah: 1 }))}
           </span>
         </div>
         {!lines || !data ? (
