@@ -2,6 +2,7 @@ import { memo } from "react";
 import { settingsStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
+import { AYAH_FORMS, countLabel } from "./counts";
 import { quranData } from "./data";
 import { PLACE_LABELS, type AyahRef, type SurahInfo } from "./surahs";
 import "./quran.css";
@@ -27,7 +28,7 @@ export const SurahRow = memo(function SurahRow({ surah, onOpen }: { surah: Surah
       <span className="row-label">
         <b>{surah.name}</b>
         <span className="small">
-          {PLACE_LABELS[surah.place]} · {num(surah.ayahs)} آية
+          {PLACE_LABELS[surah.place]} · {countLabel(surah.ayahs, AYAH_FORMS, num)}
         </span>
       </span>
       <span className="page-no">ص {num(surah.page)}</span>
