@@ -195,10 +195,20 @@ describe("quran tab", () => {
         );
         assert.equal(await page.locator(".reader-counter").innerText(), "الآية ٢٥٥ من ٢٨٦");
       }
-      // a fontSize write carries the same position; none names another ayah
+      // the reader's own scrolling still moves the position: once 256 is saved, the layout
+      // changes before it had long passed the save delay without naming another ayah
+      await page.locator(".reader-body").evaluate((body) => {
+        const block = body.querySelector('.ayah[data-ayah="256"]');
+        body.scrollTop += block.getBoundingClientRect().top - body.getBoundingClientRect().top;
+      });
+      await page.waitForFunction(
+        (key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 256,
+        QURAN_KEY,
+      );
       const written = await page.evaluate(() => window.__writes);
+      assert.equal(written.at(-1), 256);
       assert.ok(
-        written.every((ayah) => ayah === 255),
+        written.slice(0, -1).every((ayah) => ayah === 255),
         String(written),
       );
     });
