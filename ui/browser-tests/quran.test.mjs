@@ -156,6 +156,9 @@ describe("quran tab", () => {
 
   it("keeps the ayah being read at the top through a resize and a text-size change", async () => {
     await withApp(site, {}, async (page) => {
+      // WebKit, the app's engine, keeps no scroll anchor of its own through a layout change:
+      // without Chromium's, the page alone must keep the place
+      await page.addStyleTag({ content: "* { overflow-anchor: none !important; }" });
       await openTab(page);
       await openFromSearch(page, "2:255");
       await page.waitForFunction(

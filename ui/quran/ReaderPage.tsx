@@ -192,7 +192,15 @@ export function ReaderPage({
       }
       return blocks[lo];
     };
+    // A scroll that comes with new sizes is the engine clamping or shifting the view after a
+    // change of layout, not the reader: it only brings the anchor back.
+    const sizes = () => `${view.clientWidth}x${view.clientHeight}x${content.getBoundingClientRect().height}`;
+    let laidOut = sizes();
     const onScroll = () => {
+      if (sizes() !== laidOut) {
+        restore();
+        return;
+      }
       if (ownScroll.current !== null && Math.abs(view.scrollTop - ownScroll.current) < 1) return;
       ownScroll.current = null;
       const block = topmost();
@@ -208,6 +216,7 @@ export function ReaderPage({
       atEnd.current = end;
     };
     const restore = () => {
+      laidOut = sizes();
       const a = anchor.current;
       const block = a && blocks[a.ayah - 1];
       if (!a || !block) return;
