@@ -217,6 +217,52 @@ describe("quran tab", () => {
     });
   });
 
+  it("is read with the keyboard: page keys, Tab to an ayah, Enter for its menu, Escape, Ctrl+F", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      await page.locator('.quran-row[data-surah="2"]').click();
+      await page.locator('.ayah[data-ayah="1"]').waitFor();
+      const scrollTop = () => page.locator(".reader-body").evaluate((b) => b.scrollTop);
+      const atEnd = () =>
+        page.locator(".reader-body").evaluate((b) => b.scrollTop + b.clientHeight >= b.scrollHeight - 2);
+      // no click first
+      await page.keyboard.press("PageDown");
+      await page.waitForFunction(() => document.querySelector(".reader-body").scrollTop > 200);
+      await page.keyboard.press("End");
+      await page.waitForFunction(() => {
+        const b = document.querySelector(".reader-body");
+        return b.scrollTop + b.clientHeight >= b.scrollHeight - 2;
+      });
+      assert.ok(await atEnd());
+      await page.keyboard.press("Home");
+      await page.waitForFunction(() => document.querySelector(".reader-body").scrollTop === 0);
+      assert.equal(await scrollTop(), 0);
+
+      await page.keyboard.press("Tab");
+      assert.equal(await page.evaluate(() => document.activeElement?.dataset.ayah), "1");
+      await page.keyboard.press("Tab");
+      assert.equal(await page.evaluate(() => document.activeElement?.dataset.ayah), "2");
+      await page.keyboard.press("Enter");
+      await page.locator('.ayah[data-ayah="2"] .ayah-menu').waitFor();
+      assert.ok(await page.evaluate(() => !!document.activeElement?.closest(".ayah-menu")));
+      // Escape closes the menu first, then goes back
+      await page.keyboard.press("Escape");
+      await page.locator(".ayah-menu").waitFor({ state: "detached" });
+      assert.equal(await page.evaluate(() => document.activeElement?.dataset.ayah), "2");
+      await page.keyboard.press("Escape");
+      await page.locator(".reader").waitFor({ state: "detached" });
+
+      await page.locator('.quran-row[data-surah="3"]').click();
+      await page.locator('.ayah[data-ayah="1"]').waitFor();
+      await page.keyboard.press("Control+f");
+      await page.locator(".reader").waitFor({ state: "detached" });
+      assert.equal(
+        await page.evaluate(() => document.activeElement?.getAttribute("placeholder")),
+        "ابحث في الآيات أو اكتب اسم سورة أو ٢:٢٥٥",
+      );
+    });
+  });
+
   it("moves the reading position with scrolling; the next surah opens at its top", async () => {
     await withApp(site, {}, async (page) => {
       await openTab(page);

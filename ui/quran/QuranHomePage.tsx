@@ -1,4 +1,4 @@
-import { useDeferredValue, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useDeferredValue, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { quranStore, useStore } from "../state";
 import { Icon } from "../widgets/Icon";
 import { Page } from "../widgets/Page";
@@ -13,7 +13,14 @@ import { JUZ_STARTS, SURAHS, surahInfo, type AyahRef } from "./surahs";
 const BOOKMARKS_FOLDED = 4;
 
 /** The Quran tab's first page: search, continue reading, bookmarks, and the surah and juz lists. */
-export function QuranHomePage({ onOpen }: { onOpen(target: AyahRef): void }) {
+export function QuranHomePage({
+  onOpen,
+  searchField,
+}: {
+  onOpen(target: AyahRef): void;
+  /** The search field, for the tab's Ctrl+F. */
+  searchField?: RefObject<HTMLInputElement | null>;
+}) {
   const [field, setField] = useState("");
   const [list, setList] = useState<"surahs" | "juz">("surahs");
   const [allBookmarks, setAllBookmarks] = useState(false);
@@ -46,6 +53,7 @@ export function QuranHomePage({ onOpen }: { onOpen(target: AyahRef): void }) {
       <label className="quran-search">
         <Icon name="search" size={18} />
         <input
+          ref={searchField}
           type="search"
           value={field}
           placeholder="ابحث في الآيات أو اكتب اسم سورة أو ٢:٢٥٥"

@@ -1,4 +1,13 @@
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import {
+  memo,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+} from "react";
 import { quranStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
@@ -33,6 +42,11 @@ interface AyahBlockProps {
 }
 
 const AyahBlock = memo(function AyahBlock(p: AyahBlockProps) {
+  const menuRef = useRef<HTMLDivElement>(null);
+  // An opened menu takes the focus, so its actions are one Tab or Enter away.
+  useEffect(() => {
+    if (p.menuOpen) menuRef.current?.querySelector<HTMLButtonElement>("button:not(:disabled)")?.focus();
+  }, [p.menuOpen]);
   const toggle = () => {
     // A click that ends a text selection is not a request for the menu.
     if (window.getSelection()?.toString()) return;
@@ -44,11 +58,23 @@ const AyahBlock = memo(function AyahBlock(p: AyahBlockProps) {
     p.onToggleMenu(p.ayah);
   };
   return (
-    <div className={p.lit ? "ayah lit" : "ayah"} data-ayah={p.ayah} onClick={toggle}>
+    <div
+      className={p.lit ? "ayah lit" : "ayah"}
+      data-ayah={p.ayah}
+      tabIndex={0}
+      aria-expanded={p.menuOpen}
+      onClick={toggle}
+      onKeyDown={(e) => {
+        // Enter on the ayah itself, not on a button of its menu
+        if (e.key !== "Enter" || e.target !== e.currentTarget) return;
+        e.preventDefault();
+        p.onToggleMenu(p.ayah);
+      }}
+    >
       {p.bookmarked && <Icon name="bookmark-filled" size={14} className="ayah-mark" />}
       <p className="quran-text">{p.line}</p>
       {p.menuOpen && (
-        <div className="ayah-menu" onClick={(e) => e.stopPropagation()}>
+        <div className="ayah-menu" ref={menuRef} onClick={(e) => e.stopPropagation()}>
           <button type="button" disabled={!p.canPlay} onClick={inMenu(() => p.onPlay(p.ayah))}>
             <Icon name="play" size={16} /> تشغيل التلاوة من هذه الآية
           </button>
@@ -115,6 +141,8 @@ export function ReaderPage({
   // Opening: a fresh target object every time, so opening the same position again counts.
   useLayoutEffect(() => {
     setCurrent(target.ayah);
+    // The page keys (PageDown, PageUp, Home, End) scroll the text at once, without a click first.
+    body.current?.focus({ preventScroll: true });
     // Opened at its start, the surah stays at its top (title and basmala in view).
     anchor.current = target.ayah > 1 ? { ayah: target.ayah, offset: 0 } : null;
     atEnd.current = false;
@@ -287,8 +315,19 @@ export function ReaderPage({
   const next = surah < 114 ? surahInfo(surah + 1) : null;
   const previous = surah > 1 ? surahInfo(surah - 1) : null;
 
+  // Keys anywhere in the reader: Escape closes an open menu, else goes back.
+  const onKeyDown = (e: KeyboardEvent<HTMLElement>) => {
+    if (e.key !== "Escape" || e.defaultPrevented) return;
+    e.preventDefault();
+    if (menu !== null) {
+      const ayah = menu;
+      setMenu(null);
+      body.current?.querySelector<HTMLElement>(`.ayah[data-ayah="${ayah}"]`)?.focus({ preventScroll: true });
+    } else onBack();
+  };
+
   return (
-    <section className="page reader">
+    <section className="page reader" onKeyDown={onKeyDown}>
       <header className="page-head">
         <button type="button" className="back-btn" onClick={onBack}>
           <Icon name="back" size={18} />
@@ -314,7 +353,7 @@ export function ReaderPage({
           </button>
         </span>
       </header>
-      <div className="page-body reader-body" ref={body}>
+      <div className="page-body reader-body" ref={body} tabIndex={-1}>
         <div className="surah-title">
           <b className="accent">سورة {info.name}</b>
           <span className="small">
