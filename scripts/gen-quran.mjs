@@ -4,6 +4,10 @@
 //                                json/quran-text-hafs.json), one ayah per line
 //   data/quran/search-index.txt  the same ayahs in plain spelling (Tanzil simple-clean from the
 //                                same package), normalised for search, line for line
+//   data/quran/search-spellings.txt  the other spellings of each ayah that search also matches,
+//                                tab-separated on its line: the standard (imla'i) text of the same
+//                                package and the display text itself, both normalised; a spelling
+//                                equal to the plain one is left out
 // The display text is taken letter for letter; only spacing changes: a no-break space inside
 // an ayah becomes an ordinary space (the one after the quarter-hizb sign stays), and each line
 // gets a no-break space and its ayah number in Arabic-Indic digits.
@@ -13,7 +17,7 @@
 import { readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { normalizeSearchText } from "../ui/quran/normalize.mjs";
+import { normalizeSearchText, normalizeUthmaniText } from "../ui/quran/normalize.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const outDir = join(root, "data", "quran");
@@ -65,10 +69,26 @@ function indexLines() {
   });
 }
 
+function spellingLines(plain) {
+  const imla = readLines("quran-text-imla.json");
+  const hafs = readLines("quran-text-hafs.json");
+  return plain.map((line, i) => {
+    // The display text as typed from the reader, and as it reads in plain letters.
+    const forms = [normalizeSearchText(imla[i]), normalizeSearchText(hafs[i]), normalizeUthmaniText(hafs[i])];
+    const other = [...new Set(forms)].filter((form) => form !== line);
+    for (const form of other) {
+      if (!INDEX_ALPHABET.test(form)) fail(`spelling of ayah ${i} has a sign outside the index alphabet: ${form}`);
+    }
+    return other.join("\t");
+  });
+}
+
 if (SURAH_LENGTHS.reduce((a, b) => a + b) !== AYAHS) fail("surah lengths do not add up");
+const plain = indexLines();
 const outputs = {
   "quran-text.txt": displayLines().join("\n"),
-  "search-index.txt": indexLines().join("\n"),
+  "search-index.txt": plain.join("\n"),
+  "search-spellings.txt": spellingLines(plain).join("\n"),
 };
 
 if (process.argv.includes("--check")) {

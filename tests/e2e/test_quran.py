@@ -47,6 +47,61 @@ def test_the_reading_position_is_where_the_reader_left_it_after_a_restart(launch
     assert "سورة البقرة · الآية ٤٠" in card
 
 
+def ayah_offset(app: harness.App, ayah: int) -> float:
+    """The ayah block's top relative to the reader body's visible top, in pixels."""
+    return app.execute(f"""
+        const body = document.querySelector('.reader-body');
+        const block = body.querySelector('.ayah[data-ayah="{ayah}"]');
+        return block.getBoundingClientRect().top - body.getBoundingClientRect().top;
+    """)
+
+
+def scroll_to_top(app: harness.App, ayah: int):
+    app.execute(f"""
+        const body = document.querySelector('.reader-body');
+        const block = body.querySelector('.ayah[data-ayah="{ayah}"]');
+        body.scrollTop += block.getBoundingClientRect().top - body.getBoundingClientRect().top;
+    """)
+
+
+def test_the_ayah_being_read_stays_at_the_top_through_resizes_and_text_sizes(launch):
+    app = launch()
+    app.wait_visible()
+    app.set_window_size(460, 780)
+    open_quran_tab(app)
+    open_surah(app, 2, 255)
+    scroll_to_top(app, 255)
+    harness.wait_for(lambda: (last_read(app) or {}).get("ayah") == 255, timeout=30, what="255 saved")
+    # every write of the reading position from here on
+    app.execute(f"""
+        window.__positions = [];
+        const set = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (k, v) {{
+            if (k === '{QURAN_KEY}') window.__positions.push(JSON.parse(v).lastRead.ayah);
+            return set.call(this, k, v);
+        }};
+    """)
+    steps = [
+        ("resize to 380x600", lambda: app.set_window_size(380, 600)),
+        ("larger text", lambda: app.execute("document.querySelector('[aria-label=\"تكبير الخط\"]').click()")),
+        ("resize to 1000x900", lambda: app.set_window_size(1000, 900)),
+        ("smaller text", lambda: app.execute("document.querySelector('[aria-label=\"تصغير الخط\"]').click()")),
+        ("smaller text", lambda: app.execute("document.querySelector('[aria-label=\"تصغير الخط\"]').click()")),
+        ("resize to 460x780", lambda: app.set_window_size(460, 780)),
+    ]
+    for what, step in steps:
+        step()
+        harness.wait_for(lambda: abs(ayah_offset(app, 255)) < 2, timeout=30, what=f"2:255 at the top after {what}")
+        counter = app.execute("return document.querySelector('.reader-counter').textContent")
+        assert counter == "الآية ٢٥٥ من ٢٨٦", f"{what}: {counter}"
+    # the reader's own scrolling still moves the position: once 256 is saved, the layout changes
+    # before it had long passed the save delay
+    scroll_to_top(app, 256)
+    harness.wait_for(lambda: (last_read(app) or {}).get("ayah") == 256, timeout=30, what="256 saved")
+    positions = app.execute("return window.__positions")
+    assert positions[-1] == 256 and all(p == 255 for p in positions[:-1]), positions
+
+
 # Harakat and the Quranic annotation marks; what is left are the letters.
 MARKS = r"[\u0610-\u061A\u064B-\u065F\u0670\u06D6-\u06ED]"
 

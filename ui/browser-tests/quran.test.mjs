@@ -52,7 +52,7 @@ async function menuAction(page, ayah, label) {
 }
 
 describe("quran tab", () => {
-  it("fetches its text, index and font only when first opened", async () => {
+  it("fetches its text, index, spellings and font only when first opened", async () => {
     const app = await openApp(site, {});
     try {
       const { page } = app;
@@ -64,14 +64,14 @@ describe("quran tab", () => {
       );
       await page.waitForLoadState("networkidle");
       assert.deepEqual(
-        fetched.filter((p) => /quran-text|search-index|uthmanic/.test(p)),
+        fetched.filter((p) => /quran-text|search-index|search-spellings|uthmanic/.test(p)),
         [],
       );
       await openTab(page);
       await search(page, "الحي القيوم");
       await page.locator(".ayah-result").first().waitFor();
-      const assets = fetched.filter((p) => /quran-text|search-index|uthmanic/.test(p));
-      assert.equal(assets.length, 3, String(assets));
+      const assets = fetched.filter((p) => /quran-text|search-index|search-spellings|uthmanic/.test(p));
+      assert.equal(assets.length, 4, String(assets));
       assert.match(await page.locator(".search-results .section-title").last().innerText(), /^الآيات \(٢\)$/);
       assert.deepEqual(app.errors, []);
     } finally {
@@ -100,6 +100,170 @@ describe("quran tab", () => {
       assert.equal(await page.locator(".quran-search input").inputValue(), "٢:٢٥٥");
       await page.getByRole("button", { name: "مسح" }).click();
       assert.equal(await page.locator(".continue-card .small").innerText(), "سورة البقرة · الآية ٢٥٥");
+    });
+  });
+
+  it("finds text pasted from the reader, common spellings and the names of famous ayahs", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      const firstResult = async (query) => {
+        await search(page, query);
+        const row = page.locator(".ayah-result .small").first();
+        await row.waitFor();
+        return row.innerText();
+      };
+      for (const [query, expected] of [
+        ["ذَٰلِكَ ٱلۡكِتَٰبُ", "البقرة · الآية ٢"],
+        ["ٱلَّذِينَ ءَامَنُواْ وَعَمِلُواْ ٱلصَّٰلِحَٰتِ وَأَخۡبَتُوٓاْ", "هود · الآية ٢٣"],
+        ["ياايها الناس اعبدوا ربكم", "البقرة · الآية ٢١"],
+        ["الحمدلله رب العالمين", "الفاتحة · الآية ٢"],
+        ["خلق السموات والارض بالحق", "الأنعام · الآية ٧٣"],
+      ]) {
+        assert.equal(await firstResult(query), expected, query);
+      }
+      await search(page, "آية الكرسي");
+      await page.locator(".named-ayah").click();
+      await page.locator('.ayah[data-ayah="255"]').waitFor();
+      assert.equal(await page.locator(".reader .page-head h1").innerText(), "سورة البقرة");
+    });
+  });
+
+  it("records the last ayah when the reader reaches the end of a surah", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      for (const [open, last] of [
+        [() => page.locator('.quran-row[data-surah="1"]').click(), 7],
+        [() => search(page, "2:280").then(() => page.locator(".reference-card").click()), 286],
+      ]) {
+        await open();
+        await page.locator(".reader .ayah").first().waitFor();
+        await page.locator(".reader-body").evaluate((body) => body.scrollTo({ top: body.scrollHeight }));
+        await page.waitForFunction(
+          ([key, ayah]) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === ayah,
+          [QURAN_KEY, last],
+        );
+        assert.equal(
+          await page.locator(".reader-counter").innerText(),
+          `الآية ${last === 7 ? "٧ من ٧" : "٢٨٦ من ٢٨٦"}`,
+        );
+        // a little back up, the topmost ayah is the one being read again
+        await page.locator(".reader-body").evaluate((body) => body.scrollBy({ top: -400 }));
+        await page.waitForFunction(
+          ([key, ayah]) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah < ayah,
+          [QURAN_KEY, last],
+        );
+        await page.locator(".reader .back-btn").click();
+        await search(page, "");
+      }
+    });
+  });
+
+  it("keeps the ayah being read at the top through a resize and a text-size change", async () => {
+    await withApp(site, {}, async (page) => {
+      // WebKit, the app's engine, keeps no scroll anchor of its own through a layout change:
+      // without Chromium's, the page alone must keep the place
+      await page.addStyleTag({ content: "* { overflow-anchor: none !important; }" });
+      await openTab(page);
+      await openFromSearch(page, "2:255");
+      await page.waitForFunction(
+        (key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 255,
+        QURAN_KEY,
+      );
+      const writes = await page.evaluate((key) => {
+        window.__writes = [];
+        const set = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (k, v) {
+          if (k === key) window.__writes.push(JSON.parse(v).lastRead?.ayah);
+          return set.call(this, k, v);
+        };
+        return window.__writes;
+      }, QURAN_KEY);
+      assert.deepEqual(writes, []);
+      const steps = [
+        () => page.setViewportSize({ width: 380, height: 600 }),
+        () => page.getByRole("button", { name: "تكبير الخط" }).click(),
+        () => page.setViewportSize({ width: 1200, height: 900 }),
+        () => page.getByRole("button", { name: "تصغير الخط" }).click(),
+      ];
+      for (const step of steps) {
+        await step();
+        // the layout has settled once two frames in a row leave the ayah where it is
+        await page.waitForFunction(
+          () =>
+            new Promise((resolve) =>
+              requestAnimationFrame(() =>
+                requestAnimationFrame(() => {
+                  const body = document.querySelector(".reader-body");
+                  const top = body.querySelector('.ayah[data-ayah="255"]').getBoundingClientRect().top;
+                  resolve(Math.abs(top - body.getBoundingClientRect().top) < 2);
+                }),
+              ),
+            ),
+        );
+        assert.equal(await page.locator(".reader-counter").innerText(), "الآية ٢٥٥ من ٢٨٦");
+      }
+      // the reader's own scrolling still moves the position: once 256 is saved, the layout
+      // changes before it had long passed the save delay without naming another ayah
+      await page.locator(".reader-body").evaluate((body) => {
+        const block = body.querySelector('.ayah[data-ayah="256"]');
+        body.scrollTop += block.getBoundingClientRect().top - body.getBoundingClientRect().top;
+      });
+      await page.waitForFunction(
+        (key) => JSON.parse(localStorage.getItem(key) ?? "{}").lastRead?.ayah === 256,
+        QURAN_KEY,
+      );
+      const written = await page.evaluate(() => window.__writes);
+      assert.equal(written.at(-1), 256);
+      assert.ok(
+        written.slice(0, -1).every((ayah) => ayah === 255),
+        String(written),
+      );
+    });
+  });
+
+  it("is read with the keyboard: page keys, Tab to an ayah, Enter for its menu, Escape, Ctrl+F", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      await page.locator('.quran-row[data-surah="2"]').click();
+      await page.locator('.ayah[data-ayah="1"]').waitFor();
+      const scrollTop = () => page.locator(".reader-body").evaluate((b) => b.scrollTop);
+      const atEnd = () =>
+        page.locator(".reader-body").evaluate((b) => b.scrollTop + b.clientHeight >= b.scrollHeight - 2);
+      // no click first
+      await page.keyboard.press("PageDown");
+      await page.waitForFunction(() => document.querySelector(".reader-body").scrollTop > 200);
+      await page.keyboard.press("End");
+      await page.waitForFunction(() => {
+        const b = document.querySelector(".reader-body");
+        return b.scrollTop + b.clientHeight >= b.scrollHeight - 2;
+      });
+      assert.ok(await atEnd());
+      await page.keyboard.press("Home");
+      await page.waitForFunction(() => document.querySelector(".reader-body").scrollTop === 0);
+      assert.equal(await scrollTop(), 0);
+
+      await page.keyboard.press("Tab");
+      assert.equal(await page.evaluate(() => document.activeElement?.dataset.ayah), "1");
+      await page.keyboard.press("Tab");
+      assert.equal(await page.evaluate(() => document.activeElement?.dataset.ayah), "2");
+      await page.keyboard.press("Enter");
+      await page.locator('.ayah[data-ayah="2"] .ayah-menu').waitFor();
+      assert.ok(await page.evaluate(() => !!document.activeElement?.closest(".ayah-menu")));
+      // Escape closes the menu first, then goes back
+      await page.keyboard.press("Escape");
+      await page.locator(".ayah-menu").waitFor({ state: "detached" });
+      assert.equal(await page.evaluate(() => document.activeElement?.dataset.ayah), "2");
+      await page.keyboard.press("Escape");
+      await page.locator(".reader").waitFor({ state: "detached" });
+
+      await page.locator('.quran-row[data-surah="3"]').click();
+      await page.locator('.ayah[data-ayah="1"]').waitFor();
+      await page.keyboard.press("Control+f");
+      await page.locator(".reader").waitFor({ state: "detached" });
+      assert.equal(
+        await page.evaluate(() => document.activeElement?.getAttribute("placeholder")),
+        "ابحث في الآيات أو اكتب اسم سورة أو ٢:٢٥٥",
+      );
     });
   });
 

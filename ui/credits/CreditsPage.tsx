@@ -35,7 +35,7 @@ export function quranCredits(numerals: Numerals): CreditRow[] {
     {
       title: "فهرس البحث وبيانات السور",
       detail:
-        "النص الإملائي المستعمل في البحث هو نص مشروع تنزيل (simple-clean) برخصته، وأسماء السور وبيانات الأجزاء من حزمة \u2066@ghoran/text\u2069.",
+        "النص الإملائي المستعمل في البحث هو نص مشروع تنزيل (simple-clean) برخصته، ومعه النص الإملائي القياسي (imla) من الحزمة نفسها، وأسماء السور وبيانات الأجزاء من حزمة \u2066@ghoran/text\u2069.",
       url: "https://tanzil.net/",
     },
   ];

@@ -1,4 +1,4 @@
-import { useDeferredValue, useLayoutEffect, useRef, useState } from "react";
+import { useDeferredValue, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { quranStore, useStore } from "../state";
 import { Icon } from "../widgets/Icon";
 import { Page } from "../widgets/Page";
@@ -6,13 +6,21 @@ import { quranData } from "./data";
 import { scrollerOf, watchQuranGlyphs } from "./glyphs";
 import { DataStatus, SurahRow, useNumerals } from "./parts";
 import { removeBookmark } from "./reading";
+import { prepareAyahSearch } from "./search";
 import { SearchResultsView } from "./SearchResultsView";
 import { JUZ_STARTS, SURAHS, surahInfo, type AyahRef } from "./surahs";
 
 const BOOKMARKS_FOLDED = 4;
 
 /** The Quran tab's first page: search, continue reading, bookmarks, and the surah and juz lists. */
-export function QuranHomePage({ onOpen }: { onOpen(target: AyahRef): void }) {
+export function QuranHomePage({
+  onOpen,
+  searchField,
+}: {
+  onOpen(target: AyahRef): void;
+  /** The search field, for the tab's Ctrl+F. */
+  searchField?: RefObject<HTMLInputElement | null>;
+}) {
   const [field, setField] = useState("");
   const [list, setList] = useState<"surahs" | "juz">("surahs");
   const [allBookmarks, setAllBookmarks] = useState(false);
@@ -21,6 +29,16 @@ export function QuranHomePage({ onOpen }: { onOpen(target: AyahRef): void }) {
   const { data, error } = useStore(quranData.state);
   const { lastRead, bookmarks } = useStore(quranStore);
   const num = useNumerals();
+
+  // The search's lines are joined while the page is idle, one part per idle moment.
+  useEffect(() => {
+    if (!data || typeof requestIdleCallback === "undefined") return;
+    const step = prepareAyahSearch(data.search, data.spellings);
+    let handle = requestIdleCallback(function next() {
+      if (step()) handle = requestIdleCallback(next);
+    });
+    return () => cancelIdleCallback(handle);
+  }, [data]);
 
   const shownBookmarks = allBookmarks ? bookmarks : bookmarks.slice(0, BOOKMARKS_FOLDED);
   const bookmarkList = useRef<HTMLDivElement>(null);
@@ -35,6 +53,7 @@ export function QuranHomePage({ onOpen }: { onOpen(target: AyahRef): void }) {
       <label className="quran-search">
         <Icon name="search" size={18} />
         <input
+          ref={searchField}
           type="search"
           value={field}
           placeholder="ابحث في الآيات أو اكتب اسم سورة أو ٢:٢٥٥"

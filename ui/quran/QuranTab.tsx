@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { loadQuranData } from "./data";
 import { loadQuranFont } from "./font";
 import { QuranHomePage } from "./QuranHomePage";
@@ -26,12 +26,32 @@ export function QuranTab({ active, target, onOpen, onBack }: QuranTabProps) {
     loadQuranData().catch(() => undefined); // the failure is shown by the pages, with a retry
   }, [opened]);
 
+  // Ctrl+F searches the Quran, from the reader too.
+  const searchField = useRef<HTMLInputElement>(null);
+  const [findAsked, setFindAsked] = useState(0);
+  useEffect(() => {
+    if (!active) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== "f") return;
+      e.preventDefault();
+      if (target) onBack();
+      setFindAsked((n) => n + 1);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [active, target, onBack]);
+  useEffect(() => {
+    if (findAsked === 0 || target) return;
+    searchField.current?.focus();
+    searchField.current?.select();
+  }, [findAsked, target]);
+
   if (!opened && !active) return null;
   return (
     <>
       {/* Kept mounted under the reader so its query and lists survive a visit to a surah. */}
       <div className="quran-layer" hidden={target !== null}>
-        <QuranHomePage onOpen={onOpen} />
+        <QuranHomePage onOpen={onOpen} searchField={searchField} />
       </div>
       {target && <ReaderPage target={target} onOpen={onOpen} onBack={onBack} />}
     </>

@@ -1,7 +1,17 @@
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import {
+  memo,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+} from "react";
 import { quranStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
+import { AYAH_FORMS, countLabel } from "./counts";
 import { quranData } from "./data";
 import { watchQuranGlyphs } from "./glyphs";
 import { DataStatus, useNumerals } from "./parts";
@@ -32,6 +42,11 @@ interface AyahBlockProps {
 }
 
 const AyahBlock = memo(function AyahBlock(p: AyahBlockProps) {
+  const menuRef = useRef<HTMLDivElement>(null);
+  // An opened menu takes the focus, so its actions are one Tab or Enter away.
+  useEffect(() => {
+    if (p.menuOpen) menuRef.current?.querySelector<HTMLButtonElement>("button:not(:disabled)")?.focus();
+  }, [p.menuOpen]);
   const toggle = () => {
     // A click that ends a text selection is not a request for the menu.
     if (window.getSelection()?.toString()) return;
@@ -43,11 +58,23 @@ const AyahBlock = memo(function AyahBlock(p: AyahBlockProps) {
     p.onToggleMenu(p.ayah);
   };
   return (
-    <div className={p.lit ? "ayah lit" : "ayah"} data-ayah={p.ayah} onClick={toggle}>
+    <div
+      className={p.lit ? "ayah lit" : "ayah"}
+      data-ayah={p.ayah}
+      tabIndex={0}
+      aria-expanded={p.menuOpen}
+      onClick={toggle}
+      onKeyDown={(e) => {
+        // Enter on the ayah itself, not on a button of its menu
+        if (e.key !== "Enter" || e.target !== e.currentTarget) return;
+        e.preventDefault();
+        p.onToggleMenu(p.ayah);
+      }}
+    >
       {p.bookmarked && <Icon name="bookmark-filled" size={14} className="ayah-mark" />}
       <p className="quran-text">{p.line}</p>
       {p.menuOpen && (
-        <div className="ayah-menu" onClick={(e) => e.stopPropagation()}>
+        <div className="ayah-menu" ref={menuRef} onClick={(e) => e.stopPropagation()}>
           <button type="button" disabled={!p.canPlay} onClick={inMenu(() => p.onPlay(p.ayah))}>
             <Icon name="play" size={16} /> تشغيل التلاوة من هذه الآية
           </button>
@@ -102,10 +129,23 @@ export function ReaderPage({
   const recited = recitedAyah(player, surah);
 
   const blockOf = (ayah: number) => body.current?.querySelector(`.ayah[data-ayah="${ayah}"]`) ?? null;
+  // The ayah being read and how far its top is from the view's top, kept through every change
+  // of layout (window size, text size, the font arriving, the shaped drawing): those scroll the
+  // view back to it, and only the reader's own scrolling moves it.
+  const anchor = useRef<{ ayah: number; offset: number } | null>(null);
+  // The scroll position the reader itself set last, so its scroll event is not taken for the user's.
+  const ownScroll = useRef<number | null>(null);
+  // Whether the view rests at the end of the surah: then the last ayah is the one being read.
+  const atEnd = useRef(false);
 
   // Opening: a fresh target object every time, so opening the same position again counts.
   useLayoutEffect(() => {
     setCurrent(target.ayah);
+    // The page keys (PageDown, PageUp, Home, End) scroll the text at once, without a click first.
+    body.current?.focus({ preventScroll: true });
+    // Opened at its start, the surah stays at its top (title and basmala in view).
+    anchor.current = target.ayah > 1 ? { ayah: target.ayah, offset: 0 } : null;
+    atEnd.current = false;
     setMenu(null);
     setFlashed(target.ayah > 1 ? target.ayah : null);
     const timer = window.setTimeout(() => setFlashed(null), FLASH_MS);
@@ -128,6 +168,7 @@ export function ReaderPage({
     let settled = 0;
     const align = (attempt: number) => {
       const offset = scrollBlock(view, block, "top");
+      ownScroll.current = view.scrollTop;
       settled = Math.abs(offset) < 1 ? settled + 1 : 0;
       if (settled < 2 && attempt < 30) frame = requestAnimationFrame(() => align(attempt + 1));
     };
@@ -149,6 +190,7 @@ export function ReaderPage({
     const watch = new IntersectionObserver(
       (entries) => {
         for (const e of entries) visible.set(Number((e.target as HTMLElement).dataset.ayah), e.isIntersecting);
+        if (atEnd.current) return;
         let top = Infinity;
         for (const [ayah, shown] of visible) if (shown && ayah < top) top = ayah;
         if (top !== Infinity) setCurrent(top);
@@ -159,6 +201,68 @@ export function ReaderPage({
     view.querySelectorAll(".ayah").forEach((el) => watch.observe(el));
     return () => watch.disconnect();
   }, [lines, fontSize]);
+
+  useLayoutEffect(() => {
+    const view = body.current;
+    const content = view?.querySelector(".ayahs");
+    if (!view || !content || !lines || typeof ResizeObserver === "undefined") return;
+    const blocks = [...view.querySelectorAll<HTMLElement>(".ayah")];
+    const viewTop = () => view.getBoundingClientRect().top;
+    // The first block whose bottom is below the view's top edge, found by halving.
+    const topmost = () => {
+      const top = viewTop() + 2;
+      let lo = 0;
+      let hi = blocks.length - 1;
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (blocks[mid].getBoundingClientRect().bottom <= top) lo = mid + 1;
+        else hi = mid;
+      }
+      return blocks[lo];
+    };
+    // A scroll that comes with new sizes is the engine clamping or shifting the view after a
+    // change of layout, not the reader: it only brings the anchor back.
+    const sizes = () => `${view.clientWidth}x${view.clientHeight}x${content.getBoundingClientRect().height}`;
+    let laidOut = sizes();
+    const onScroll = () => {
+      if (sizes() !== laidOut) {
+        restore();
+        return;
+      }
+      if (ownScroll.current !== null && Math.abs(view.scrollTop - ownScroll.current) < 1) return;
+      ownScroll.current = null;
+      const block = topmost();
+      if (!block) return;
+      const ayah = Number(block.dataset.ayah);
+      anchor.current = { ayah, offset: block.getBoundingClientRect().top - viewTop() };
+      const last = blocks[blocks.length - 1];
+      const end =
+        view.scrollTop + view.clientHeight >= view.scrollHeight - 2 &&
+        last.getBoundingClientRect().bottom <= view.getBoundingClientRect().bottom + 1;
+      if (end) setCurrent(blocks.length);
+      else if (atEnd.current) setCurrent(ayah);
+      atEnd.current = end;
+    };
+    const restore = () => {
+      laidOut = sizes();
+      const a = anchor.current;
+      const block = a && blocks[a.ayah - 1];
+      if (!a || !block) return;
+      const off = block.getBoundingClientRect().top - viewTop() - a.offset;
+      if (Math.abs(off) >= 1) {
+        view.scrollTop += off;
+        ownScroll.current = view.scrollTop;
+      }
+    };
+    const resizes = new ResizeObserver(restore);
+    resizes.observe(view);
+    resizes.observe(content);
+    view.addEventListener("scroll", onScroll, { passive: true });
+    return () => {
+      resizes.disconnect();
+      view.removeEventListener("scroll", onScroll);
+    };
+  }, [lines]);
 
   useEffect(() => {
     const timer = window.setTimeout(() => saveLastRead(surah, current), SAVE_DELAY_MS);
@@ -211,8 +315,19 @@ export function ReaderPage({
   const next = surah < 114 ? surahInfo(surah + 1) : null;
   const previous = surah > 1 ? surahInfo(surah - 1) : null;
 
+  // Keys anywhere in the reader: Escape closes an open menu, else goes back.
+  const onKeyDown = (e: KeyboardEvent<HTMLElement>) => {
+    if (e.key !== "Escape" || e.defaultPrevented) return;
+    e.preventDefault();
+    if (menu !== null) {
+      const ayah = menu;
+      setMenu(null);
+      body.current?.querySelector<HTMLElement>(`.ayah[data-ayah="${ayah}"]`)?.focus({ preventScroll: true });
+    } else onBack();
+  };
+
   return (
-    <section className="page reader">
+    <section className="page reader" onKeyDown={onKeyDown}>
       <header className="page-head">
         <button type="button" className="back-btn" onClick={onBack}>
           <Icon name="back" size={18} />
@@ -238,11 +353,12 @@ export function ReaderPage({
           </button>
         </span>
       </header>
-      <div className="page-body reader-body" ref={body}>
+      <div className="page-body reader-body" ref={body} tabIndex={-1}>
         <div className="surah-title">
           <b className="accent">سورة {info.name}</b>
           <span className="small">
-            {PLACE_LABELS[info.place]} · {num(info.ayahs)} آية · الجزء {num(juzOf({ surah, ayah: 1 }))}
+            {PLACE_LABELS[info.place]} · {countLabel(info.ayahs, AYAH_FORMS, num)} · الجزء{" "}
+            {num(juzOf({ surah, ayah: 1 }))}
           </span>
         </div>
         {!lines || !data ? (

@@ -1,5 +1,6 @@
-import { useLayoutEffect, useMemo, useRef } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { Icon } from "../widgets/Icon";
+import { searchAyahNames } from "./ayahNames";
 import type { QuranData } from "./data";
 import { scrollerOf, watchQuranGlyphs } from "./glyphs";
 import { SurahRow, useNumerals } from "./parts";
@@ -7,9 +8,45 @@ import { SEARCH_DISPLAY_LIMIT, parseAyahReference, searchAyahText, searchSurahNa
 import { SURAHS, ayahAt, surahInfo, type AyahRef } from "./surahs";
 
 const SURAHS_SHOWN = 10;
+// Ayah rows are drawn a few at a time as the list is scrolled: laying out all 150 rows of Quran
+// text at once held a keystroke for a third of a second.
+export const AYAH_ROWS_STEP = 8;
+// Three lines at the widest window hold fewer words than this; the rest would be shaped only to
+// be clipped.
+const PREVIEW_WORDS = 48;
 
-/** Results for a non-empty query: the reference, matching surahs, then matching ayahs. */
-export function SearchResultsView({
+/** The start of a long ayah for a three-line preview; a short one whole. */
+export function previewText(line: string): string {
+  const words = line.split(" ");
+  return words.length <= PREVIEW_WORDS ? line : `${words.slice(0, PREVIEW_WORDS).join(" ")} …`;
+}
+
+/** Adds rows while the marker after the last one comes near the visible area. */
+function useGrowingCount(total: number, reset: unknown, marker: RefObject<HTMLElement | null>): number {
+  const [count, setCount] = useState(AYAH_ROWS_STEP);
+  const [seen, setSeen] = useState(reset);
+  if (seen !== reset) {
+    setSeen(reset);
+    setCount(AYAH_ROWS_STEP);
+  }
+  const shown = typeof IntersectionObserver === "undefined" ? total : Math.min(total, count);
+  useEffect(() => {
+    const el = marker.current;
+    if (!el || shown >= total) return;
+    const watch = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((e) => e.isIntersecting)) setCount((n) => n + AYAH_ROWS_STEP);
+      },
+      { root: scrollerOf(el), rootMargin: "600px 0px" },
+    );
+    watch.observe(el);
+    return () => watch.disconnect();
+  }, [marker, shown, total]);
+  return shown;
+}
+
+/** Results for a non-empty query: the reference, named ayahs, matching surahs, then matching ayahs. */
+export const SearchResultsView = memo(function SearchResultsView({
   query,
   data,
   onOpen,
@@ -21,15 +58,18 @@ export function SearchResultsView({
   const num = useNumerals();
   const reference = useMemo(() => parseAyahReference(query, SURAHS), [query]);
   const surahs = useMemo(() => searchSurahNames(query, SURAHS).slice(0, SURAHS_SHOWN), [query]);
-  const ayahs = useMemo(() => searchAyahText(data.search, query, SEARCH_DISPLAY_LIMIT), [query, data]);
+  const named = useMemo(() => searchAyahNames(query), [query]);
+  const ayahs = useMemo(() => searchAyahText(data.search, query, SEARCH_DISPLAY_LIMIT, data.spellings), [query, data]);
   const results = useRef<HTMLDivElement>(null);
+  const more = useRef<HTMLDivElement>(null);
+  const shown = useGrowingCount(ayahs.indexes.length, ayahs, more);
   useLayoutEffect(() => {
     const el = results.current;
     if (!el) return;
     return watchQuranGlyphs(el, ".quran-text", scrollerOf(el));
-  }, [ayahs, data]);
+  }, [ayahs, data, shown]);
 
-  if (!reference && surahs.length === 0 && ayahs.total === 0) {
+  if (!reference && named.length === 0 && surahs.length === 0 && ayahs.total === 0) {
     return (
       <p className="quran-status">
         {query.length < 2 ? "اكتب حرفين على الأقل" : "لا توجد نتائج. جرّب كلمة أخرى أو جزءاً من الآية."}
@@ -47,6 +87,23 @@ export function SearchResultsView({
           <Icon name="chevron" size={18} />
         </button>
       )}
+      {named.map((n) => (
+        <button
+          type="button"
+          key={n.name}
+          className="continue-card reference-card named-ayah"
+          onClick={() => onOpen({ surah: n.surah, ayah: n.from })}
+        >
+          <Icon name="book" size={20} />
+          <span className="row-label">
+            <b>{n.name}</b>
+            <span className="small">
+              {surahInfo(n.surah).name}: {n.to > n.from ? `${num(n.from)}–${num(n.to)}` : num(n.from)}
+            </span>
+          </span>
+          <Icon name="chevron" size={18} />
+        </button>
+      ))}
       {surahs.length > 0 && (
         <>
           <div className="section-title">السور</div>
@@ -65,12 +122,12 @@ export function SearchResultsView({
               : `الآيات (${num(ayahs.total)})`}
           </div>
           <div className="section">
-            {ayahs.indexes.map((i) => {
+            {ayahs.indexes.slice(0, shown).map((i) => {
               const ref = ayahAt(i);
               return (
                 <button type="button" key={i} className="row ayah-result" onClick={() => onOpen(ref)}>
                   <span className="row-label">
-                    <span className="quran-text result-text">{data.text.verses[i]}</span>
+                    <span className="quran-text result-text">{previewText(data.text.verses[i])}</span>
                     <span className="small">
                       {surahInfo(ref.surah).name} · الآية {num(ref.ayah)}
                     </span>
@@ -78,9 +135,10 @@ export function SearchResultsView({
                 </button>
               );
             })}
+            {shown < ayahs.indexes.length && <div className="more-results" ref={more} aria-hidden="true" />}
           </div>
         </>
       )}
     </div>
   );
-}
+});

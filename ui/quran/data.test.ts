@@ -118,29 +118,29 @@ describe("search index asset", () => {
 });
 
 describe("loading", () => {
-  const assets: Record<string, string> = { t: display.join("\n"), i: index.join("\n") };
+  const spellings = asset("search-spellings.txt");
+  const assets: Record<string, string> = { t: display.join("\n"), i: index.join("\n"), s: spellings };
+  const urls = { text: "t", index: "i", spellings: "s" };
 
-  it("fetches both assets once, for any number of callers", async () => {
+  it("fetches the three assets once, for any number of callers", async () => {
     const fetchAsset = vi.fn(async (url: string) => assets[url]);
-    const loader = new QuranDataLoader(fetchAsset, { text: "t", index: "i" });
+    const loader = new QuranDataLoader(fetchAsset, urls);
     expect(loader.current()).toBeNull();
     const [a, b] = await Promise.all([loader.load(), loader.load()]);
     expect(a).toBe(b);
-    expect(fetchAsset.mock.calls.map((c) => c[0]).sort()).toEqual(["i", "t"]);
+    expect(fetchAsset.mock.calls.map((c) => c[0]).sort()).toEqual(["i", "s", "t"]);
     expect(loader.current()?.search[6235]).toBe("من الجنه والناس");
     expect(await loader.load()).toBe(a);
-    expect(fetchAsset).toHaveBeenCalledTimes(2);
+    expect(loader.current()?.spellings).toHaveLength(TOTAL_AYAHS);
+    expect(fetchAsset).toHaveBeenCalledTimes(3);
   });
 
   it("reports a failure and loads again when asked", async () => {
     let fail = true;
-    const loader = new QuranDataLoader(
-      async (url) => {
-        if (fail) throw new Error("offline");
-        return assets[url];
-      },
-      { text: "t", index: "i" },
-    );
+    const loader = new QuranDataLoader(async (url) => {
+      if (fail) throw new Error("offline");
+      return assets[url];
+    }, urls);
     await expect(loader.load()).rejects.toThrow("offline");
     expect(loader.state.get()).toMatchObject({ data: null, loading: false, error: "offline" });
     fail = false;
@@ -150,10 +150,7 @@ describe("loading", () => {
   });
 
   it("refuses an asset with a missing line", async () => {
-    const loader = new QuranDataLoader(async (url) => (url === "t" ? display.slice(1).join("\n") : assets.i), {
-      text: "t",
-      index: "i",
-    });
+    const loader = new QuranDataLoader(async (url) => (url === "t" ? display.slice(1).join("\n") : assets[url]), urls);
     await expect(loader.load()).rejects.toThrow("Quran text has 6235 lines");
   });
 });

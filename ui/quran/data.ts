@@ -1,6 +1,7 @@
 import { MemoryStore } from "../state";
 import textUrl from "../../data/quran/quran-text.txt?url";
 import indexUrl from "../../data/quran/search-index.txt?url";
+import spellingsUrl from "../../data/quran/search-spellings.txt?url";
 import { TOTAL_AYAHS, ayahIndex, stripAyahNumber, surahInfo, type AyahRef } from "./surahs";
 
 /** The display lines, one per ayah in Quran order, each ending with its number. */
@@ -28,6 +29,8 @@ export interface QuranData {
   text: QuranText;
   /** The search-index lines, line i for ayah i. */
   search: readonly string[];
+  /** Each ayah's other spellings for search (standard spelling, the display text's letters), tab-separated. */
+  spellings: readonly string[];
 }
 
 export interface QuranDataState {
@@ -52,7 +55,7 @@ function splitAsset(text: string, what: string): string[] {
 }
 
 /**
- * One loader for the two text assets: the first request fetches both in parallel, later
+ * One loader for the text assets: the first request fetches all three in parallel, later
  * requests share that promise. A failed load is reported in the state and may be retried.
  */
 export class QuranDataLoader {
@@ -61,7 +64,7 @@ export class QuranDataLoader {
 
   constructor(
     private readonly fetchAsset: FetchText = fetchText,
-    private readonly urls = { text: textUrl, index: indexUrl },
+    private readonly urls = { text: textUrl, index: indexUrl, spellings: spellingsUrl },
   ) {}
 
   /** The data once loaded, else nothing. */
@@ -70,9 +73,14 @@ export class QuranDataLoader {
   readonly load = (): Promise<QuranData> => {
     if (this.pending) return this.pending;
     this.state.set({ loading: true, error: null });
-    this.pending = Promise.all([this.fetchAsset(this.urls.text), this.fetchAsset(this.urls.index)]).then(
-      ([text, index]) => {
-        const data = { text: new QuranText(splitAsset(text, "Quran text")), search: splitAsset(index, "search index") };
+    const { text: t, index: i, spellings: s } = this.urls;
+    this.pending = Promise.all([t, i, s].map((url) => this.fetchAsset(url))).then(
+      ([text, index, spellings]) => {
+        const data = {
+          text: new QuranText(splitAsset(text, "Quran text")),
+          search: splitAsset(index, "search index"),
+          spellings: splitAsset(spellings, "search spellings"),
+        };
         this.state.set({ data, loading: false });
         return data;
       },

@@ -31,7 +31,13 @@ beforeAll(() => {
     const n = Number(this.dataset.ayah ?? 0);
     return { top: n * 100, bottom: n * 100 + 100, height: 100, left: 0, right: 300, width: 300 } as DOMRect;
   };
-  quranData.state.set({ data: { text: new QuranText(asset("quran-text.txt")), search: asset("search-index.txt") } });
+  quranData.state.set({
+    data: {
+      text: new QuranText(asset("quran-text.txt")),
+      search: asset("search-index.txt"),
+      spellings: asset("search-spellings.txt"),
+    },
+  });
 });
 beforeEach(() => {
   vi.useFakeTimers();
@@ -150,6 +156,15 @@ describe("home page", () => {
     act(() => root.render(<QuranHomePage onOpen={onOpen} />));
     expect(texts(".muted-box")).toEqual(["ابدأ القراءة من أي سورة، وسيُحفظ موضعك تلقائياً لتكمل منه لاحقاً."]);
     expect(el.querySelectorAll(".quran-row[data-surah]")).toHaveLength(114);
+    const row = (n: number) => el.querySelector(`[data-surah="${n}"] .row-label`)?.textContent;
+    // the count agrees with its noun
+    expect([1, 2, 14, 62, 103].map(row)).toEqual([
+      "الفاتحةمكية · ٧ آيات",
+      "البقرةمدنية · ٢٨٦ آية",
+      "إبراهيممكية · ٥٢ آية",
+      "الجمعةمدنية · ١١ آية",
+      "العصرمكية · ٣ آيات",
+    ]);
     click(el.querySelector('[data-surah="2"]'));
     expect(onOpen).toHaveBeenLastCalledWith({ surah: 2, ayah: 1 });
     click(button("الأجزاء"));

@@ -1,6 +1,8 @@
+import { memo } from "react";
 import { settingsStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
+import { AYAH_FORMS, countLabel } from "./counts";
 import { quranData } from "./data";
 import { PLACE_LABELS, type AyahRef, type SurahInfo } from "./surahs";
 import "./quran.css";
@@ -11,7 +13,7 @@ export function useNumerals(): (value: number | string) => string {
   return (value) => toNumerals(value, numerals);
 }
 
-export function SurahRow({ surah, onOpen }: { surah: SurahInfo; onOpen(target: AyahRef): void }) {
+export const SurahRow = memo(function SurahRow({ surah, onOpen }: { surah: SurahInfo; onOpen(target: AyahRef): void }) {
   const num = useNumerals();
   return (
     <button
@@ -26,13 +28,13 @@ export function SurahRow({ surah, onOpen }: { surah: SurahInfo; onOpen(target: A
       <span className="row-label">
         <b>{surah.name}</b>
         <span className="small">
-          {PLACE_LABELS[surah.place]} · {num(surah.ayahs)} آية
+          {PLACE_LABELS[surah.place]} · {countLabel(surah.ayahs, AYAH_FORMS, num)}
         </span>
       </span>
       <span className="page-no">ص {num(surah.page)}</span>
     </button>
   );
-}
+});
 
 /** Shown in place of the text while it loads, or when it could not be loaded, with a retry. */
 export function DataStatus() {

@@ -4,13 +4,17 @@ import { describe, expect, it } from "vitest";
 import {
   SEARCH_DISPLAY_LIMIT,
   normalizeSearchText,
+  normalizeUthmaniText,
   parseAyahReference,
   searchAyahText,
   searchSurahNames,
 } from "./search";
 import { SURAHS, ayahAt } from "./surahs";
 
-const index = readFileSync(join(__dirname, "../../data/quran/search-index.txt"), "utf8").split("\n");
+const asset = (file: string) => readFileSync(join(__dirname, "../../data/quran", file), "utf8").split("\n");
+const index = asset("search-index.txt");
+const spellings = asset("search-spellings.txt");
+const display = asset("quran-text.txt");
 
 describe("normalizeSearchText", () => {
   it.each([
@@ -22,7 +26,20 @@ describe("normalizeSearchText", () => {
     ["الرَّحِيمِ\u00A0١", "الرحيم 1"],
     ["قـــال، «نعم»!", "قال نعم"],
     ["Abc ۞ x", "Abc x"],
+    // Persian keyboards type keheh and Farsi yeh
+    ["کرسی", "كرسي"],
   ])("%s → %s", (input, output) => expect(normalizeSearchText(input)).toBe(output));
+});
+
+describe("normalizeUthmaniText", () => {
+  it.each([
+    ["ذَٰلِكَ ٱلۡكِتَٰبُ", "ذالك الكتاب"],
+    ["ءَامَنُواْ", "امنوا"],
+    ["يَٰٓأَيُّهَا", "ياايها"],
+    ["عَلَىٰ", "علي"],
+    ["ٱلسَّمَٰوَٰتِ", "السماوات"],
+    ["الحمد لله", "الحمد لله"],
+  ])("%s → %s", (input, output) => expect(normalizeUthmaniText(input)).toBe(output));
 });
 
 describe("parseAyahReference", () => {
@@ -107,5 +124,47 @@ describe("searchAyahText", () => {
   it("needs two letters", () => {
     expect(refs("ب")).toEqual({ refs: [], total: 0 });
     expect(refs("  ")).toEqual({ refs: [], total: 0 });
+  });
+});
+
+describe("searchAyahText with the other spellings", () => {
+  const found = (q: string) =>
+    searchAyahText(index, q, SEARCH_DISPLAY_LIMIT, spellings).indexes.map(
+      (i) => `${ayahAt(i).surah}:${ayahAt(i).ayah}`,
+    );
+  // The reader's own line for an ayah, without its number and quarter mark, as a user selects it.
+  const pasted = (i: number) => display[i].replace(/\u00A0[٠-٩]+$/, "").replace(/^۞\u00A0/, "");
+
+  it.each([
+    // copied from the reader
+    ["ذَٰلِكَ ٱلۡكِتَٰبُ", "2:2"],
+    ["ٱلَّذِينَ ءَامَنُواْ وَعَمِلُواْ ٱلصَّٰلِحَٰتِ", "2:25"],
+    ["يَٰٓأَيُّهَا ٱلنَّاسُ ٱعۡبُدُواْ رَبَّكُمُ", "2:21"],
+    ["وَلَا يَـُٔودُهُۥ حِفۡظُهُمَاۚ", "2:255"],
+    // typed in common spellings
+    ["السموات والارض", "2:164"],
+    ["ياايها الناس اعبدوا", "2:21"],
+    ["الحمدلله رب العالمين", "1:2"],
+    ["الرحمان", "1:1"],
+    ["لاإله إلا هو الحي القيوم", "2:255"],
+    ["اللهُ نورُ السمواتِ", "24:35"],
+    ["بسم الله الرحمن الرحيم", "1:1"],
+  ])("%s finds %s", (query, ref) => expect(found(query)).toContain(ref));
+
+  it("finds an ayah from its own displayed line, for every 11th ayah and the short ones", () => {
+    const missed: number[] = [];
+    for (let i = 0; i < display.length; i++) {
+      if (i % 11 !== 0 && display[i].length > 20) continue;
+      // the short openings (الٓمٓ) stand in hundreds of ayahs: collect them all
+      if (!searchAyahText(index, pasted(i), display.length, spellings).indexes.includes(i)) missed.push(i);
+    }
+    expect(missed).toEqual([]);
+  });
+
+  it("finds the plain-index phrase without the other spellings, as before", () => {
+    expect(searchAyahText(index, "ٱلۡكِتَٰبُ لَا رَيۡبَۛ", SEARCH_DISPLAY_LIMIT).indexes.map((i) => ayahAt(i))).toContainEqual({
+      surah: 2,
+      ayah: 2,
+    });
   });
 });

@@ -112,6 +112,8 @@ describe("player bar", () => {
     expect(b.q(".player-info .small")!.classList.contains("error")).toBe(text.startsWith("تعذّر"));
     expect(b.labels()).toEqual(buttons);
     expect(b.q(".player-reciter b")!.textContent).toBe("مشاري راشد العفاسي");
+    // one recording of this reciter: no style beside the name
+    expect(b.q(".player-style")).toBeNull();
   });
 
   it("shows the play state in its main button: spinner, pause, play", async () => {
@@ -155,6 +157,8 @@ describe("player bar", () => {
     expect(b.mod.quranStore.get().reciterId).toBe("husary");
     expect(b.q(".sheet")).toBeNull();
     expect(b.q(".player-reciter b")!.textContent).toBe("محمود خليل الحصري");
+    // two recordings of this reciter: the style tells them apart
+    expect(b.q(".player-style")!.textContent).toBe("مرتّل");
     await b.click(b.q(".player-info"));
     await b.click(b.q(".sheet-backdrop"));
     expect(b.q(".sheet")).toBeNull();

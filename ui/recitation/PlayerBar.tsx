@@ -87,6 +87,10 @@ export function PlayerBar({ surah, ayah: startAyah, open }: PlayerBarProps) {
         <span className="player-reciter">
           <Icon name="headphones" size={16} />
           <b>{reciter.name}</b>
+          {/* a reciter with two recordings: which of them plays */}
+          {reciter.style && RECITERS.some((r) => r !== reciter && r.name === reciter.name) && (
+            <span className="player-style">{reciter.style}</span>
+          )}
           <Icon name="chevron" size={12} />
         </span>
         <span className={error ? "small player-status error" : "small player-status"}>{status}</span>

@@ -1,0 +1,111 @@
+// The Quran search box in Debian's Chromium, on the built page: queries typed key by key at a
+// quick typist's pace (and one pasted), while a heartbeat on the main thread records the longest
+// stretch in which the page could not answer (the worst keystroke, search and drawing of results
+// together) and the Event Timing API records each key's time to its next paint.
+//
+//   cd ui && node ../bench/quran-search-chromium.mjs
+import {
+  builtPage,
+  closeBrowser,
+  openApp,
+  serve,
+} from "../ui/browser-tests/harness.mjs";
+
+const PLACEHOLDER = "ابحث في الآيات أو اكتب اسم سورة أو ٢:٢٥٥";
+const TYPED = [
+  "من",
+  "الله",
+  "قال",
+  "الحمد لله",
+  "السموات والارض",
+  "يا ايها الذين امنوا",
+  "زنجبيلا",
+];
+const PASTED = ["ذَٰلِكَ ٱلۡكِتَٰبُ لَا رَيۡبَۛ فِيهِۛ"];
+const KEY_DELAY_MS = 90;
+
+const site = await serve(builtPage());
+const app = await openApp(site, {});
+const { page } = app;
+try {
+  await page.locator(".tabbar button", { hasText: "المصحف" }).click();
+  const field = page.getByPlaceholder(PLACEHOLDER);
+  // the data is there once a reference answers
+  await field.fill("2:255");
+  await page.locator(".reference-card").waitFor({ timeout: 60_000 });
+  await field.fill("");
+  await page.evaluate(() => {
+    const w = window;
+    w.__gaps = [];
+    w.__events = [];
+    let last = performance.now();
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      w.__gaps.push(now - last);
+      last = now;
+      if (w.__beat) setTimeout(() => channel.port2.postMessage(null), 0);
+    };
+    w.__beat = true;
+    channel.port2.postMessage(null);
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries())
+        if (e.name === "keydown" || e.name === "input")
+          w.__events.push(e.duration);
+    }).observe({ type: "event", durationThreshold: 16, buffered: false });
+  });
+  const results = [];
+  // The same heartbeat on the idle page: on a shared machine the scheduler alone makes gaps.
+  await page.evaluate(() => (window.__gaps.length = 0));
+  await page.waitForTimeout(3000);
+  const idleGap = await page.evaluate(() => Math.max(...window.__gaps));
+  const measure = async (label, act) => {
+    await page.evaluate(() => {
+      window.__gaps.length = 0;
+      window.__events.length = 0;
+    });
+    await act();
+    // the last key's results are drawn once the heartbeat has run a while after it
+    await page.waitForTimeout(600);
+    const { gaps, events } = await page.evaluate(() => ({
+      gaps: [...window.__gaps],
+      events: [...window.__events],
+    }));
+    results.push({
+      label,
+      worst: Math.max(...gaps),
+      worstEvent: events.length ? Math.max(...events) : 0,
+    });
+    await field.fill("");
+    await page.waitForTimeout(200);
+  };
+  for (const q of TYPED) {
+    await measure(`typed "${q}"`, async () => {
+      await field.click();
+      await page.keyboard.type(q, { delay: KEY_DELAY_MS });
+    });
+  }
+  for (const q of PASTED) {
+    await measure(`pasted "${q}"`, async () => {
+      await field.click();
+      await page.keyboard.insertText(q);
+    });
+  }
+  await page.evaluate(() => (window.__beat = false));
+  for (const r of results) {
+    console.log(
+      `${r.label}: longest main-thread block ${r.worst.toFixed(1)} ms; slowest key to paint ${r.worstEvent.toFixed(0)} ms`,
+    );
+  }
+  const worst = Math.max(...results.map((r) => r.worst));
+  console.log(
+    `worst keystroke (longest block while typing): ${worst.toFixed(1)} ms; target ≤ 16 ms`,
+  );
+  console.log(
+    `longest gap of the idle page over 3 s (the machine's own floor): ${idleGap.toFixed(1)} ms`,
+  );
+} finally {
+  await app.close();
+  await site.close();
+  await closeBrowser();
+}
