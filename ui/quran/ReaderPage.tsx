@@ -11,10 +11,9 @@ import {
 import { quranStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
-import { AYAH_FORMS, countLabel } from "./counts";
 import { quranData } from "./data";
 import { watchQuranGlyphs } from "./glyphs";
-import { DataStatus, useNumerals } from "./parts";
+import { DataStatus, useAyahCount, useNumerals } from "./parts";
 import { recitationHooks, recitationPlayerStore, recitedAyah } from "./playback";
 import { isBookmarked, saveLastRead, setQuranFontSize, toggleBookmark } from "./reading";
 import { PLACE_LABELS, hasBismillah, juzOf, stripAyahNumber, surahInfo, type AyahRef } from "./surahs";
@@ -113,6 +112,7 @@ export function ReaderPage({
   const { surah } = target;
   const info = surahInfo(surah);
   const num = useNumerals();
+  const ayahCount = useAyahCount();
   const { data } = useStore(quranData.state);
   const { fontSize, bookmarks, followPlayback } = useStore(quranStore);
   const player = useStore(recitationPlayerStore);
@@ -357,8 +357,7 @@ export function ReaderPage({
         <div className="surah-title">
           <b className="accent">سورة {info.name}</b>
           <span className="small">
-            {PLACE_LABELS[info.place]} · {countLabel(info.ayahs, AYAH_FORMS, num)} · الجزء{" "}
-            {num(juzOf({ surah, ayah: 1 }))}
+            {PLACE_LABELS[info.place]} · {ayahCount(info.ayahs)} · الجزء {num(juzOf({ surah, ayah: 1 }))}
           </span>
         </div>
         {!lines || !data ? (

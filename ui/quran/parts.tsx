@@ -2,7 +2,7 @@ import { memo } from "react";
 import { settingsStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
-import { AYAH_FORMS, countLabel } from "./counts";
+import { NOUNS, countPhrase } from "../widgets/countPhrase";
 import { quranData } from "./data";
 import { PLACE_LABELS, type AyahRef, type SurahInfo } from "./surahs";
 import "./quran.css";
@@ -13,8 +13,15 @@ export function useNumerals(): (value: number | string) => string {
   return (value) => toNumerals(value, numerals);
 }
 
+/** A count of ayahs with its noun in agreement («آية واحدة», «٧ آيات», «١١ آية»). */
+export function useAyahCount(): (count: number) => string {
+  const { numerals } = useStore(settingsStore);
+  return (count) => countPhrase(count, NOUNS.ayah, numerals);
+}
+
 export const SurahRow = memo(function SurahRow({ surah, onOpen }: { surah: SurahInfo; onOpen(target: AyahRef): void }) {
   const num = useNumerals();
+  const ayahCount = useAyahCount();
   return (
     <button
       type="button"
@@ -28,7 +35,7 @@ export const SurahRow = memo(function SurahRow({ surah, onOpen }: { surah: Surah
       <span className="row-label">
         <b>{surah.name}</b>
         <span className="small">
-          {PLACE_LABELS[surah.place]} · {countLabel(surah.ayahs, AYAH_FORMS, num)}
+          {PLACE_LABELS[surah.place]} · {ayahCount(surah.ayahs)}
         </span>
       </span>
       <span className="page-no">ص {num(surah.page)}</span>
