@@ -72,7 +72,7 @@ describe("adhkar progress through the day", () => {
     expect(counter("ikhlas")).toBe("1");
     await act(async () => void vi.advanceTimersByTime(2 * 60_000));
     expect(counter("ikhlas")).toBe("3");
-    expect($(".adhkar-count")!.textContent).toBe("0 / 17");
+    expect($(".adhkar-count")!.textContent).toBe("0 / 25");
   });
 
   it("shows yesterday's finished collection as new the next day", async () => {
@@ -83,7 +83,7 @@ describe("adhkar progress through the day", () => {
     vi.setSystemTime(asr + 86_400_000);
     await open("sleep");
     expect($(".adhkar-closing")).toBeNull();
-    expect($(".adhkar-count")!.textContent).toBe("0 / 8");
+    expect($(".adhkar-count")!.textContent).toBe("0 / 13");
   });
 
   it.each([
