@@ -23,7 +23,7 @@ struct CurlOptions {
     std::chrono::milliseconds stall_limit{30'000};
     // Once stop is requested (the app quitting), transfers end within about a second with
     // "cancelled".
-    std::stop_token stop;
+    std::stop_token stop{};
 };
 
 // Plain http only for a server configured with it (a local test server), never by default.

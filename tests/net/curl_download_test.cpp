@@ -85,7 +85,9 @@ TEST_F(LocalDownload, OnlyWholeMp3FilesAreKept) {
         const auto outcome = run.download(download_args(ayahs(1)));
         EXPECT_EQ(outcome.ok, c.error.empty()) << c.name;
         EXPECT_EQ(outcome.error, c.error) << c.name;
-        if (c.error.empty()) EXPECT_EQ(read_file(run.folder() / ayah(1)), body_for("sound")) << c.name;
+        if (c.error.empty()) {
+            EXPECT_EQ(read_file(run.folder() / ayah(1)), body_for("sound")) << c.name;
+        }
         EXPECT_EQ(run.listing(), ayahs(1)) << c.name << ": no temporary file stays";
     }
 }
