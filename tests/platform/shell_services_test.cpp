@@ -28,7 +28,8 @@ public:
     std::vector<Answer> answers;
 };
 
-std::vector<Answer> call(const noravel::ShellServices& services, const std::string& name, std::string_view args_json) {
+std::vector<Answer> call_text(const noravel::ShellServices& services, const std::string& name,
+                              std::string_view args_json) {
     auto sink = std::make_shared<RecordingSink>();
     services.call(name, args_json, ShellReply(sink));
     return sink->answers;
