@@ -54,7 +54,7 @@ void start_recitation_download(CommandContext& ctx, const StrictArgs& args, cons
     job.run = [&deps, &cancels, request, reply](JobContext&) {
         const DownloadResult result = download_recitation(deps, cancels, request);
         if (result.error) {
-            warn_failed("recitation download " + echo_text(request.key), *result.error);
+            // The store has logged the failure with its cause.
             reply(CommandOutcome{false, nullptr, *result.error});
         } else {
             reply(CommandOutcome{true, result.complete, {}});

@@ -382,8 +382,9 @@ DownloadResult download_recitation(const RecitationDeps& deps, RecitationCancels
         log_warning("recitation download " + request.key + " of " + request.reciter + " failed: " + text);
         return {false, text};
     } catch (const std::exception& e) {
-        const std::string text = e.what();
-        return {false, text.empty() ? std::string("download failed") : text};
+        const std::string text = e.what()[0] ? e.what() : "download failed";
+        log_warning("recitation download " + request.key + " of " + request.reciter + " failed: " + text);
+        return {false, text};
     }
 }
 

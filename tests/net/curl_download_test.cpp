@@ -74,6 +74,8 @@ TEST_F(LocalDownload, OnlyWholeMp3FilesAreKept) {
     };
     std::vector<Case> cases{
         {"html_page", Reply{200, "<html>busy</html>", {{"Content-Type", "text/html"}}},
+         "damaged: 002001.mp3: content type text/html (0 bytes of 17)"},
+        {"html_without_a_type", Reply{200, "<html>busy</html>"},
          "damaged: 002001.mp3: not MP3 (starts 3c 68 74 6d) (17 bytes of 17)"},
         {"empty", Reply{200, ""}, "damaged: 002001.mp3: empty body (0 bytes of 0)"},
         {"audio", Reply{200, body_for("sound"), {{"Content-Type", "audio/mpeg"}}}, ""},

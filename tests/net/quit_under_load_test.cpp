@@ -116,11 +116,12 @@ TEST(QuitUnderLoad, DownloadsAndAnUpdateCheckOnASilentServerAllEndWhenTheRunnerS
     check.dropped = [&] { answers.add("updater:check", false, nullptr, "dropped before it ran"); };
     ASSERT_TRUE(host.jobs.submit(std::move(check)));
     constexpr int kDownloads = 20;
+    // Each with a folder of its own: downloads of the same file share one fetch.
     for (int i = 0; i < kDownloads; ++i) {
         const std::string key = "qari:" + std::to_string(i);
-        ASSERT_TRUE(
-            dispatch_async_command(host.ctx, "download_recitation", download_args(ayahs(3), "qari", "Qari_64kbps", key),
-                                   [&answers, key](CommandOutcome o) { answers.add(key, o.ok, o.value, o.error); }));
+        ASSERT_TRUE(dispatch_async_command(
+            host.ctx, "download_recitation", download_args(ayahs(3), "qari" + std::to_string(i), "Qari_64kbps", key),
+            [&answers, key](CommandOutcome o) { answers.add(key, o.ok, o.value, o.error); }));
     }
     ASSERT_EQ(host.jobs.pending(), kDownloads + 1u);
     // Quit once every worker is inside a request the server will never answer.
