@@ -202,7 +202,7 @@ class Instance:
         if is_app and name_owned(self.bus.address):
             raise BenchError("a fresh bus already has the app's name")
         env = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=self.bus.address, NO_AT_BRIDGE="1",
-                   NORAVEL_AUDIO_SINK="fakesink sync=true", G_MESSAGES_DEBUG="noravel",
+                   NORAVEL_AUDIO_SINK="fakesink sync=true", G_MESSAGES_DEBUG="noravel noravel-adhan",
                    XDG_DATA_HOME=str(self.work / "data"), XDG_CONFIG_HOME=str(self.work / "config"),
                    XDG_CACHE_HOME=str(self.work / "cache"), XDG_RUNTIME_DIR=str(self.work), **extra_env)
         if not is_app:

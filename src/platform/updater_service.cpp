@@ -51,11 +51,14 @@ UpdaterConfig compiled_updater_config() {
 void register_updater_services(ShellServices& services, JobRunner& jobs, const std::shared_ptr<Updater>& updater,
                                const std::function<void(std::filesystem::path program)>& relaunch) {
     services.add("updater:check", ServiceKind::job, {}, [&jobs, updater](const nlohmann::json&, ShellReply reply) {
-        answer_from_job(jobs, "updater:check", std::move(reply), [updater]() -> nlohmann::json {
-            const auto offer = updater->check();
-            if (!offer) return nullptr;
-            return {{"version", offer->version}, {"notes", offer->notes}, {"date", offer->date}};
-        }, true);
+        answer_from_job(
+            jobs, "updater:check", std::move(reply),
+            [updater]() -> nlohmann::json {
+                const auto offer = updater->check();
+                if (!offer) return nullptr;
+                return {{"version", offer->version}, {"notes", offer->notes}, {"date", offer->date}};
+            },
+            true);
     });
     services.add("updater:download_and_install", ServiceKind::job, {"version"},
                  [&jobs, updater](const nlohmann::json& args, ShellReply reply) {

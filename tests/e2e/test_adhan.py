@@ -3,6 +3,7 @@
 comes forward and stays above others until the sound ends or is stopped. The page hears
 that the sound started before it hears of the adhan itself."""
 import os
+import re
 import subprocess
 import time
 
@@ -182,7 +183,7 @@ def test_a_sound_that_cannot_play_gives_the_builtin_one_warning_and_the_next_wor
     # The update check may fail beside it (no network here) when the machine is slow
     # enough for its turn to come: one warning about the sound, whatever else is said.
     warnings = [line for line in capfd.readouterr().err.splitlines()
-                if "noravel-WARNING" in line and "update failed" not in line]
+                if re.search(r"\bnoravel(-[a-z]+)?-WARNING", line) and "update failed" not in line]
     assert len(warnings) == 1, warnings
     assert f"adhan sound {bad} failed" in warnings[0]
 

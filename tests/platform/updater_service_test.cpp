@@ -37,12 +37,12 @@ public:
 };
 
 // The services of one test, as a host would own them.
-ShellServices services;
+ShellServices updater_services;
 
 Answer call(const std::string& name, const nlohmann::json& args) {
     auto sink = std::make_shared<PromiseSink>();
     auto answer = sink->promise.get_future();
-    services.call(name, args, ShellReply(sink));
+    updater_services.call(name, args, ShellReply(sink));
     EXPECT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << name;
     return answer.get();
 }
@@ -66,7 +66,8 @@ TEST(UpdaterServices, APackagedBuildRefusesAndRelaunchStartsTheInstalledProgram)
         std::make_shared<Updater>(config, http, events, [] { return std::optional<fs::path>("/usr/bin/noravel"); });
     std::optional<fs::path> relaunched;
     JobRunner jobs;
-    register_updater_services(services, jobs, updater, [&](fs::path program) { relaunched = std::move(program); });
+    register_updater_services(updater_services, jobs, updater,
+                              [&](fs::path program) { relaunched = std::move(program); });
 
     const auto check = call("updater:check", nlohmann::json::object());
     EXPECT_FALSE(check.ok);
@@ -98,7 +99,7 @@ TEST(UpdaterServices, ACheckWithoutANetworkWritesOneDebugLineAndNoWarning) {
     auto updater = std::make_shared<Updater>(compiled_updater_config(), http, events,
                                              [] { return std::optional<fs::path>("/usr/bin/noravel"); });
     JobRunner jobs;
-    register_updater_services(services, jobs, updater, [](fs::path) {});
+    register_updater_services(updater_services, jobs, updater, [](fs::path) {});
     logged.clear();
     set_log_sink(record_line);
     const auto check = call("updater:check", nlohmann::json::object());
