@@ -61,7 +61,7 @@ describe("playlist", () => {
     await p.playRecitation(surah, start);
     expect(player()).toEqual({ status: "loading", surah, ayah: first[0], reciterId: "alafasy", error: null });
     expect(nowEl().src).toBe(`${SERVER}/Alafasy_128kbps/${first[1]}`);
-    expect(file(nextEl().src)).toBe(second[1]);
+    expect(nextEl().src).toBe(""); // kept back until heard
     const heard: [number | null, string][] = [];
     while (player().status !== "idle") {
       heard.push([player().ayah, file(nowEl().src)]);
@@ -94,8 +94,7 @@ describe("gapless turns between the two elements", () => {
     await p.playRecitation(1, 1);
     for (let ayah = 1; ayah < 7; ayah++) {
       const next = nextEl();
-      expect(file(next.src)).toBe(`00100${ayah + 1}.mp3`);
-      expect(next.played).not.toContain(next.src);
+      expect(next.src).toBe(""); // WebKit delays an element that waited loaded: kept back
       nowEl().emit("ended");
       expect(nowEl()).toBe(next); // no new source, no second fetch
       expect(player().ayah).toBe(ayah + 1);
@@ -125,10 +124,11 @@ describe("gapless turns between the two elements", () => {
       vi.fn(async () => ({ ok: true, status: 200, blob: async () => new Blob(["mp3"]) })),
     );
     await p.playRecitation(1, 6);
-    await vi.waitFor(() => expect(nextEl().src).toMatch(/^blob:/));
+    await vi.waitFor(() => expect(URL.createObjectURL).toHaveBeenCalledTimes(2));
     const prepared = nextEl();
     nowEl().emit("ended");
     expect(nowEl()).toBe(prepared);
+    expect(nowEl().src).toMatch(/^blob:/); // given at once, no read after the end
     expect(player().ayah).toBe(7);
   });
 });
@@ -407,11 +407,10 @@ describe("files on disk", () => {
     await vi.waitFor(() => expect(nowEl().src).toMatch(/^blob:/));
     const first = nowEl().src;
     expect(fetched).toEqual([mod.localFileUrl("/data/alafasy/001005.mp3")]);
-    expect(nextEl().src).toBe(`${SERVER}/Alafasy_128kbps/001006.mp3`);
     nowEl().emit("ended");
     expect(nowEl().src).toBe(`${SERVER}/Alafasy_128kbps/001006.mp3`);
     // The next file is on disk: read into a Blob while this one plays.
-    await vi.waitFor(() => expect(nextEl().src).toMatch(/^blob:/));
+    await vi.waitFor(() => expect(URL.createObjectURL).toHaveBeenCalledTimes(2));
     expect(URL.revokeObjectURL).toHaveBeenCalledWith(first);
     expect(fetched[1]).toBe(mod.localFileUrl("/data/alafasy/001007.mp3"));
     nowEl().emit("ended");
@@ -448,8 +447,9 @@ describe("files on disk", () => {
     answers[0].resolve(Array(287).fill(null));
     await first;
     expect(nowEl().played.map(file)).toEqual(["001001.mp3"]);
-    expect(nextEl().src).toBe(`${SERVER}/Alafasy_128kbps/003001.mp3`);
     expect(player()).toMatchObject({ surah: 3, ayah: 0 });
+    nowEl().emit("ended");
+    expect(nowEl().src).toBe(`${SERVER}/Alafasy_128kbps/003001.mp3`);
   });
 
   it("lets a stop cancel a start still looking up its files", async () => {
@@ -479,7 +479,8 @@ describe("server", () => {
     const p = await setUp(host);
     await p.playRecitation(2, 1);
     expect(nowEl().src).toBe(`${streams}/Alafasy_128kbps/001001.mp3`);
-    expect(nextEl().src).toBe(`${streams}/Alafasy_128kbps/002001.mp3`);
+    nowEl().emit("ended");
+    expect(nowEl().src).toBe(`${streams}/Alafasy_128kbps/002001.mp3`);
     await p.playRecitation(1, 3);
     expect(nowEl().src).toBe(`${streams}/Alafasy_128kbps/001003.mp3`);
     // Asked once per page, with a trace when the answer could not be used.

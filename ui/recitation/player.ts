@@ -73,8 +73,13 @@ interface Slot {
   /** The playlist index it holds, or -1. */
   index: number;
   objectUrl: string | null;
-  /** The source is set (a local file's Blob arrives later). */
+  /** The source is known (a local file's Blob arrives later). */
   loaded: boolean;
+  /**
+   * A source kept back until the slot is heard: WebKit delays an element that waited loaded
+   * in the background by about as long as it waited.
+   */
+  pendingSrc: string | null;
   failed: boolean;
   /** Which load a Blob still being read belongs to. */
   token: number;
@@ -84,12 +89,12 @@ interface Slot {
 export const recitationErrorSurahStore = new MemoryStore<{ surah: number | null }>({ surah: null });
 
 export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
-  // Two elements take turns: while one plays, the other holds the next ayah, loaded, so the
-  // next starts as soon as the current ends, and a streamed file is fetched only once.
+  // Two elements take turns: while one plays, the other holds the next ayah (a downloaded
+  // file already read into a Blob), so the next starts as soon as the current ends.
   const slots: Slot[] = [0, 1].map(() => {
     const el = deps.createAudio();
     el.preload = "auto";
-    return { el, index: -1, objectUrl: null, loaded: false, failed: false, token: 0 };
+    return { el, index: -1, objectUrl: null, loaded: false, pendingSrc: null, failed: false, token: 0 };
   });
   let current = slots[0];
   const session = deps.mediaSession ?? null;
@@ -123,6 +128,7 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
     slot.objectUrl = null;
     slot.index = -1;
     slot.loaded = false;
+    slot.pendingSrc = null;
     slot.failed = false;
     slot.token = 0;
   }
@@ -149,6 +155,16 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
     }
   }
 
+  // Gives the element its kept-back source and starts it.
+  function attach(slot: Slot): void {
+    if (slot.pendingSrc !== null) {
+      slot.el.src = slot.pendingSrc;
+      slot.pendingSrc = null;
+      slot.el.load();
+    }
+    start(slot);
+  }
+
   function clearNote(): void {
     if (noteTimer !== null) clearTimeout(noteTimer);
     noteTimer = null;
@@ -162,10 +178,9 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
     const token = ++loadToken;
     slot.token = token;
     const ready = (src: string) => {
-      slot.el.src = src;
       slot.loaded = true;
-      slot.el.load();
-      if (slot === current) start(slot);
+      slot.pendingSrc = src;
+      if (slot === current) attach(slot);
     };
     if (entry.path === null) {
       ready(entry.url);
@@ -254,7 +269,7 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
       // Prepared while the previous ayah played.
       current.el.pause();
       current = next;
-      if (current.loaded) start(current);
+      if (current.loaded) attach(current);
     } else {
       load(current, index);
     }
