@@ -22,7 +22,7 @@ public:
     // The same moment with the response's Content-Type as well; a client that reads the
     // header calls this instead of begin().
     virtual void begin_response(std::optional<std::uint64_t> announced_length,
-                                std::optional<std::string> content_type) {
+                                const std::optional<std::string>& content_type) {
         (void)content_type;
         begin(announced_length);
     }

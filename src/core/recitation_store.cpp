@@ -87,7 +87,7 @@ public:
     void begin(std::optional<std::uint64_t> announced_length) override { announced_ = announced_length; }
 
     void begin_response(std::optional<std::uint64_t> announced_length,
-                        std::optional<std::string> content_type) override {
+                        const std::optional<std::string>& content_type) override {
         begin(announced_length);
         if (auto problem = content_type_problem(content_type)) damaged(*problem);
     }

@@ -154,7 +154,7 @@ int Host::run(int argc, char** argv) {
     known_argv.push_back(nullptr);
     // GOption's help names the program by its prgname, the application id the desktop needs;
     // no window opens on a help request, so the command's own name can stand there instead.
-    if (std::any_of(args.begin() + std::min<std::size_t>(1, args.size()), args.end(), [](const std::string& arg) {
+    if (std::any_of(std::next(args.begin(), args.empty() ? 0 : 1), args.end(), [](const std::string& arg) {
             return std::find(kHelpFlags.begin(), kHelpFlags.end(), arg) != kHelpFlags.end();
         }))
         g_set_prgname(kCommandName);
