@@ -4,7 +4,7 @@
 # Embeds the page already built into ui/dist by scripts/build.sh; never rebuilds it.
 # --build-only builds without running, --run-only runs what is built.
 set -euo pipefail
-sanitize=address,undefined dir=build-asan targets="core_tests audio_tests platform_tests net_tests sim_tests"
+sanitize=address,undefined dir=build-asan targets="core_tests audio_tests platform_tests net_tests sim_tests desktop_entry_tests supervisor_tests"
 if [ "${1:-}" = --thread ]; then
   # GStreamer is not built with the sanitizer, so the audio tests stay out; the simulated
   # year runs on one thread.

@@ -106,11 +106,17 @@ describe("quran tab", () => {
   it("finds text pasted from the reader, common spellings and the names of famous ayahs", async () => {
     await withApp(site, {}, async (page) => {
       await openTab(page);
-      const firstResult = async (query) => {
+      // The previous query's rows stay until the new ones are drawn: wait for the expected
+      // first row, then read it (a timeout falls through to the assertion, which names it).
+      const firstResult = async (query, expected) => {
         await search(page, query);
-        const row = page.locator(".ayah-result .small").first();
-        await row.waitFor();
-        return row.innerText();
+        await waitFor(
+          page,
+          `«${expected}» first for «${query}»`,
+          (want) => document.querySelector(".ayah-result .small")?.innerText === want,
+          expected,
+        ).catch(() => undefined);
+        return page.locator(".ayah-result .small").first().innerText();
       };
       for (const [query, expected] of [
         ["ذَٰلِكَ ٱلۡكِتَٰبُ", "البقرة · الآية ٢"],
@@ -119,7 +125,7 @@ describe("quran tab", () => {
         ["الحمدلله رب العالمين", "الفاتحة · الآية ٢"],
         ["خلق السموات والارض بالحق", "الأنعام · الآية ٧٣"],
       ]) {
-        assert.equal(await firstResult(query), expected, query);
+        assert.equal(await firstResult(query, expected), expected, query);
       }
       await search(page, "آية الكرسي");
       await page.locator(".named-ayah").click();
