@@ -1,5 +1,5 @@
 # Entry points. The work lives in scripts/, CMake and npm.
-.PHONY: run test test-tsan test-under-load test-repeat e2e-durations build setup bench fuzz crash-trials soak clean package test-package
+.PHONY: run test test-supervisor test-tsan test-under-load test-repeat e2e-durations build setup bench fuzz crash-trials soak clean package test-package
 
 run:
 	bash scripts/run.sh
@@ -60,3 +60,9 @@ soak:
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz build-pkg-deb build-pkg-tgz dist ui/dist
+
+# The crash trial of the supervisor: the app killed by SIGSEGV while idle, then the next adhan.
+test-supervisor:
+	bash scripts/setup.sh
+	bash scripts/build.sh
+	dbus-run-session -- bash tests/e2e/run.sh -k test_an_app_killed_by_sigsegv
