@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/best_effort.hpp"
+#include "core/fired_ledger.hpp"
 #include "core/log.hpp"
 #include "core/sounds.hpp"
 
@@ -70,8 +71,17 @@ void run_scheduler_actions(SchedulerDeps& deps, const std::vector<Action>& actio
 
 void run_scheduler_pass(SchedulerDeps& deps) {
     const std::int64_t now = deps.clock.now_ms();
-    const std::vector<Action> actions =
-        deps.state.schedule->with([&](AlarmSchedule& schedule) { return scheduler_pass(schedule, now); });
+    std::optional<AlarmSchedule> handled;
+    const std::vector<Action> actions = deps.state.schedule->with([&](AlarmSchedule& schedule) {
+        const std::size_t before = schedule.fired_ids.size();
+        std::vector<Action> due = scheduler_pass(schedule, now);
+        if (deps.fired_ledger && schedule.fired_ids.size() != before) handled = schedule;
+        return due;
+    });
+    // On the disk before anything sounds: a host that crashes during the adhan and is
+    // started again must not play it a second time.
+    if (handled)
+        ignoring_failure("recording the handled alarms", [&] { save_fired_ledger(*deps.fired_ledger, *handled, now); });
     for (const Action& action : actions)
         log_debug("alarm " + std::to_string(action.alarm.id) + " (" + action.alarm.kind + ") fired " +
                   std::to_string(now - action.alarm.trigger_at) + " ms after its time" +

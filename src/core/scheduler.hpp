@@ -43,6 +43,8 @@ struct SchedulerDeps {
     // (ms since the epoch) to wake at; none: sleep until woken.
     std::function<void(std::optional<std::int64_t>, std::stop_token)> sleep;
     std::function<std::optional<StartResult>(StartReport&)> await_start;
+    // Where the handled alarms are kept across a restart; none: in memory only.
+    std::optional<std::filesystem::path> fired_ledger = std::nullopt;
 };
 
 // Runs queued actions in order. No lock is held while a port is called, and a failing

@@ -13,6 +13,7 @@
 
 #include "audio/gst_output.hpp"
 #include "core/audio_loop.hpp"
+#include "core/fired_ledger.hpp"
 #include "core/install_tree.hpp"
 #include "core/log.hpp"
 #include "platform/adhan_texts.hpp"
@@ -27,6 +28,15 @@
 namespace noravel {
 
 namespace {
+
+// Where the handled alarms outlive this process; none without a data folder.
+std::optional<std::filesystem::path> fired_ledger() {
+    const auto data = app_data_dir();
+    if (!data) return std::nullopt;
+    std::error_code ec;
+    std::filesystem::create_directories(*data, ec);
+    return *data / "handled-alarms.json";
+}
 
 constexpr const char* kSoundNotFound = "لم يتم العثور على ملف الصوت";
 // How long quitting waits for downloads, update checks and sound starts to end; libcurl
@@ -271,6 +281,11 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
     });
     scheduler_deps_ = std::make_unique<SchedulerDeps>(
         SchedulerDeps{*state_, wall_clock_, *notifier_, bridge_, *window_, resources_, sound_failure_sentence, {}, {}});
+    scheduler_deps_->fired_ledger = fired_ledger();
+    if (scheduler_deps_->fired_ledger) {
+        auto handled = load_fired_ledger(*scheduler_deps_->fired_ledger, wall_clock_.now_ms());
+        state_->schedule->with([&](AlarmSchedule& schedule) { schedule.fired_ids = std::move(handled); });
+    }
     audio_events_ = std::make_unique<AudioEvents>(bridge_, *tray_);
     // Keeps the running release, the one current names and the one before; drops the rest.
     if (const auto exe = current_executable()) {

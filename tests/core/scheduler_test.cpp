@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "core/fired_ledger.hpp"
 #include "host_fixture.hpp"
 #include "temp_resources.hpp"
 
@@ -291,6 +292,62 @@ struct FakeTime {
         scheduler_loop(host.deps, stop.get_token());
     }
 };
+
+// A host started again after a crash reads what the last one handled.
+struct RestartedHost {
+    explicit RestartedHost(const TempResources& res, std::int64_t now) : host(res.root()) {
+        host.clock.now = now;
+        host.deps.fired_ledger = res.root() / "handled-alarms.json";
+        host.state.schedule->with(
+            [&](AlarmSchedule& s) { s.fired_ids = load_fired_ledger(*host.deps.fired_ledger, now); });
+    }
+    HostFixture host;
+};
+
+TEST(FiredLedger, AnAlarmHandledBeforeACrashIsNotFiredAgainByTheNextHost) {
+    TempResources res({"nabawi.mp3"});
+    const auto week = list({alarm_json(1, kStart - 2 * kMinute), alarm_json(2, kStart - kMinute, "reminder"),
+                            alarm_json(3, kStart + 10 * kMinute, "reminder")});
+    {
+        RestartedHost first(res, kStart);
+        set(first.host, week);
+        run_scheduler_pass(first.host.deps);
+        ASSERT_FALSE(first.host.journal.entries().empty());
+        EXPECT_EQ(first.host.journal.entries().front(), play(res, "nabawi.mp3"));
+    }
+    // Started again a minute later, the page sends the same week: only the alarm still
+    // ahead fires, at its time.
+    RestartedHost second(res, kStart + kMinute);
+    set(second.host, week);
+    run_scheduler_pass(second.host.deps);
+    EXPECT_EQ(second.host.journal.entries(), std::vector<std::string>{});
+    second.host.clock.now = kStart + 10 * kMinute;
+    run_scheduler_pass(second.host.deps);
+    EXPECT_EQ(second.host.journal.entries(), std::vector<std::string>{kNotify});
+}
+
+TEST(FiredLedger, KeepsOnlyRecentAlarmsAndReadsADamagedFileAsEmpty) {
+    TempResources res({});
+    const auto file = res.root() / "handled-alarms.json";
+    AlarmSchedule schedule;
+    for (std::int64_t id : {1, 2, 3}) {
+        Alarm alarm;
+        alarm.id = id;
+        alarm.trigger_at = kStart - (id * 20) * kMinute;
+        schedule.alarms.push_back(alarm);
+    }
+    schedule.fired_ids = {1, 2};  // 3 was never handled
+    save_fired_ledger(file, schedule, kStart);
+    EXPECT_EQ(load_fired_ledger(file, kStart), (std::unordered_set<std::int64_t>{1}));  // 2 is 40 minutes old
+    EXPECT_EQ(load_fired_ledger(file, kStart + 30 * kMinute), (std::unordered_set<std::int64_t>{}));
+
+    for (const char* damaged : {"", "{", "{\"id\":1}", "[{\"id\":\"1\",\"triggerAt\":0}, 7]"}) {
+        std::ofstream(file) << damaged;
+        EXPECT_TRUE(load_fired_ledger(file, kStart).empty()) << damaged;
+    }
+    EXPECT_TRUE(load_fired_ledger(res.root() / "missing.json", kStart).empty());
+    EXPECT_THROW(save_fired_ledger(res.root() / "no-such-folder" / "x.json", schedule, kStart), std::runtime_error);
+}
 
 TEST(SchedulerLoop, AlarmsDueBetweenPollsFireWithinHalfASecond) {
     TempResources res({"nabawi.mp3"});
