@@ -49,9 +49,7 @@ run_suite "page lint" bash -c 'cd ui && npm run --silent lint && npm run --silen
 # beside the shards, timing checks of the sound failed).
 if compgen -G "tests/e2e/test_*.py" >/dev/null; then
   start=$SECONDS
-  # The supervisor trial (a crash, then the next adhan: minutes of real time) runs in
-  # `make test-supervisor`.
-  if ! bash scripts/e2e-shards.sh e2e --ignore=tests/e2e/test_supervisor.py; then failed+=("app end to end"); fi
+  if ! bash scripts/e2e-shards.sh e2e; then failed+=("app end to end"); fi
   echo "=== app end to end: $((SECONDS - start)) s"
 fi
 if compgen -G "ui/browser-tests/*.test.mjs" >/dev/null; then

@@ -45,10 +45,17 @@ def place_dhuhr(app: harness.App, longitude: float) -> dict:
     app.execute("setTimeout(() => location.reload(), 0)")
     app.wait_page()
 
+    seen = []
+
     def next_dhuhr():
         status, alarm = app.invoke("next_alarm")
+        seen[:] = [status, alarm]
         return status == "ok" and alarm and alarm["event"] == "dhuhr" and alarm
-    return harness.wait_for(next_dhuhr, timeout=30, what="the page's dhuhr alarm in the host")
+    try:
+        # A busy machine can take long to load the page again and send its week.
+        return harness.wait_for(next_dhuhr, timeout=120, what="the page's dhuhr alarm in the host")
+    except TimeoutError as e:
+        raise TimeoutError(f"{e}; the host's next alarm was {seen}") from None
 
 
 def test_an_app_killed_by_sigsegv_while_idle_comes_back_and_the_next_adhan_sounds(
