@@ -147,7 +147,8 @@ const SRC = {
 const MORNING_EVENING = [
   ["sayyid-istighfar", 1, "البخاري (6306)", "سيد الاستغفار"],
   ["ushhiduka", 4, "أبو داود (5069)، البخاري في الأدب المفرد (1201)", undefined, "asbahtu-ushhiduka", "amsaytu-ushhiduka"],
-  ["ma-bi-min-nima", 1, "أبو داود (5073)", undefined, "ma-asbaha-bi", "ma-amsa-bi"],
+  // «أو بأحد من خلقك» is in al-Nasa'i's narration, not in Abu Dawud's.
+  ["ma-bi-min-nima", 1, "أبو داود (5073)، النسائي في عمل اليوم والليلة (7)", undefined, "ma-asbaha-bi", "ma-amsa-bi"],
   ["bismillah-la-yadurr", 3, "أبو داود (5088)، الترمذي (3388)"],
   ["raditu", 3, "أبو داود (5072)، الترمذي (3389)"],
   ["afini", 3, "أبو داود (5090)"],
@@ -160,7 +161,8 @@ const MORNING_EVENING = [
   // Cited by the volume and page of Ahmad's Musnad, as Hisn al-Muslim does.
   ["fitrat-al-islam", 1, "أحمد (3/406)", undefined, "fitrat-asbahna", "fitrat-amsayna"],
   ["subhanallah-wabihamdih", 100, "مسلم (2692)"],
-  ["tahlil-10", 10, "النسائي في عمل اليوم والليلة (24)، مسلم (2693)", "عشر مرات، أو مرة واحدة عند الكسل", "tahlil"],
+  // The ten times morning and evening are al-Nasa'i's narration, the once Abu Dawud's.
+  ["tahlil-10", 10, "النسائي في عمل اليوم والليلة (24)، أبو داود (5077)", "عشر مرات، أو مرة واحدة عند الكسل", "tahlil"],
 ];
 const sharedEntries = (period) =>
   MORNING_EVENING.map(([id, count, source, note, morningText, eveningText]) => [

@@ -123,10 +123,18 @@ describe("adhkar collections", () => {
       // apart from the time of day, the words are the same
       expect(toEvening(text("morning", id)), id).toBe(text("evening", id));
     }
-    // the evening's refuge in the perfect words cites the narrations that give its three times
-    expect(collectionById("evening")!.items.find((z) => z.id === "kalimat-tammat")!.source).toBe(
-      "الترمذي (3604)، أحمد (2/290)",
-    );
+    // Each cites the narrations whose words and counts it gives: the evening refuge in the
+    // perfect words those with its three times, the blessings received the one with
+    // «أو بأحد من خلقك», the tahlil those with ten times and with once.
+    for (const [collection, id, source] of [
+      ["evening", "kalimat-tammat", "الترمذي (3604)، أحمد (2/290)"],
+      ["morning", "ma-bi-min-nima", "أبو داود (5073)، النسائي في عمل اليوم والليلة (7)"],
+      ["evening", "ma-bi-min-nima", "أبو داود (5073)، النسائي في عمل اليوم والليلة (7)"],
+      ["morning", "tahlil-10", "النسائي في عمل اليوم والليلة (24)، أبو داود (5077)"],
+      ["evening", "tahlil-10", "النسائي في عمل اليوم والليلة (24)، أبو داود (5077)"],
+    ]) {
+      expect(collectionById(collection)!.items.find((z) => z.id === id)!.source, `${collection}:${id}`).toBe(source);
+    }
   });
 
   it("take every Quranic passage letter for letter from the shipped search text", () => {
