@@ -29,10 +29,8 @@ void init_gstreamer_once() {
         g_thread_pool_set_max_unused_threads(4);
         // mpg123 and libav's MP3 decoder ship at the same rank; mpg123 needs far less
         // memory, so make it the one playbin picks.
-        if (GstPluginFeature* mpg123 = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
-            gst_plugin_feature_set_rank(mpg123, GST_RANK_PRIMARY);
-            gst_object_unref(mpg123);
-        }
+        g_autoptr(GstPluginFeature) mpg123 = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec");
+        if (mpg123 != nullptr) gst_plugin_feature_set_rank(mpg123, GST_RANK_PRIMARY);
     });
 }
 
@@ -45,13 +43,12 @@ std::string take_error_text(GError* err, const char* fallback) {
 // Text of an ERROR or WARNING message.
 std::string message_text(GstMessage* msg) {
     GError* err = nullptr;
-    gchar* debug = nullptr;
+    g_autofree gchar* debug = nullptr;
     if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
         gst_message_parse_error(msg, &err, &debug);
     } else {
         gst_message_parse_warning(msg, &err, &debug);
     }
-    g_free(debug);
     return take_error_text(err, "unknown GStreamer error");
 }
 
@@ -108,13 +105,10 @@ bool fell_back_to_fake_sink(GstElement* sink) {
         switch (gst_iterator_next(it, &item)) {
             case GST_ITERATOR_OK: {
                 auto* element = GST_ELEMENT(g_value_get_object(&item));
-                GstObject* parent = gst_object_get_parent(GST_OBJECT(element));
-                if (parent != nullptr) {
-                    if (is_factory(GST_ELEMENT(parent), "autoaudiosink") && is_factory(element, "fakesink")) {
-                        fake = true;
-                    }
-                    gst_object_unref(parent);
-                }
+                g_autoptr(GstObject) parent = gst_object_get_parent(GST_OBJECT(element));
+                if (parent != nullptr && is_factory(GST_ELEMENT(parent), "autoaudiosink") &&
+                    is_factory(element, "fakesink"))
+                    fake = true;
                 g_value_reset(&item);
                 break;
             }
@@ -160,14 +154,13 @@ public:
         const double gain = std::clamp(static_cast<double>(volume), 0.0, 1.0);
         audio_sink_ = GST_ELEMENT(gst_object_ref_sink(make_output(gain)));
         GError* err = nullptr;
-        gchar* uri = gst_filename_to_uri(path.c_str(), &err);
+        g_autofree gchar* uri = gst_filename_to_uri(path.c_str(), &err);
         if (uri == nullptr) throw std::runtime_error(take_error_text(err, "invalid file name"));
         GstElement* video_sink = gst_element_factory_make("fakesink", nullptr);
         guint flags = 0;
         g_object_get(pipeline_, "flags", &flags, nullptr);
         g_object_set(pipeline_, "uri", uri, "audio-sink", audio_sink_, "video-sink", video_sink, "flags",
                      flags & ~kPlayFlagSoftVolume, nullptr);
-        g_free(uri);
 
         const GstStateChangeReturn ret = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
         std::optional<std::string> sink_warning;
@@ -192,10 +185,11 @@ public:
     bool finished() override {
         if (!finished_) {
             // Popping with a filter discards everything else, so the bus never piles up.
-            while (GstMessage* msg =
-                       gst_bus_pop_filtered(bus_, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+            for (;;) {
+                g_autoptr(GstMessage) msg =
+                    gst_bus_pop_filtered(bus_, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+                if (msg == nullptr) break;
                 finished_ = true;
-                gst_message_unref(msg);
             }
         }
         return finished_;
@@ -211,27 +205,21 @@ private:
         static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_WARNING);
 
     [[noreturn]] void fail_with_bus_error(const std::string& fallback) {
-        GstMessage* msg = gst_bus_pop_filtered(bus_, GST_MESSAGE_ERROR);
+        g_autoptr(GstMessage) msg = gst_bus_pop_filtered(bus_, GST_MESSAGE_ERROR);
         if (msg == nullptr) throw std::runtime_error(fallback);
-        std::string text = message_text(msg);
-        gst_message_unref(msg);
-        throw std::runtime_error(text);
+        throw std::runtime_error(message_text(msg));
     }
 
-    // Handles one ERROR/WARNING message; returns true for ASYNC_DONE.
-    bool handle_preroll_message(GstMessage* msg, std::optional<std::string>& sink_warning) {
+    // Handles one ERROR/WARNING message and takes its reference; returns true for ASYNC_DONE.
+    bool handle_preroll_message(GstMessage* taken, std::optional<std::string>& sink_warning) {
+        g_autoptr(GstMessage) msg = taken;
         const GstMessageType type = GST_MESSAGE_TYPE(msg);
-        if (type == GST_MESSAGE_ERROR) {
-            std::string text = message_text(msg);
-            gst_message_unref(msg);
-            throw std::runtime_error(text);
-        }
+        if (type == GST_MESSAGE_ERROR) throw std::runtime_error(message_text(msg));
         if (type == GST_MESSAGE_WARNING && !sink_warning &&
             (GST_MESSAGE_SRC(msg) == GST_OBJECT(audio_sink_) ||
              gst_object_has_as_ancestor(GST_MESSAGE_SRC(msg), GST_OBJECT(audio_sink_)))) {
             sink_warning = message_text(msg);
         }
-        gst_message_unref(msg);
         return type == GST_MESSAGE_ASYNC_DONE;
     }
 

@@ -126,8 +126,6 @@ const std::map<std::string, Entry<Handler>, std::less<>>& command_table() {
         {"set_tray_tooltip", {set_tray_tooltip, {"text", "upcoming"}}},
         {"cancel_recitation_download", {cancel_recitation_download, {"key"}}},
         {"log_message", {log_message, {"level", "message"}}},
-        {"delete_recitation_files", {delete_recitation_files_command, {"reciter", "files"}}},
-        {"recitation_paths", {recitation_paths_command, {"reciter", "files"}}},
     };
     return table;
 }
@@ -135,9 +133,31 @@ const std::map<std::string, Entry<Handler>, std::less<>>& command_table() {
 // Commands whose answer comes later, from a job.
 using AsyncHandler = std::function<void(CommandContext&, const StrictArgs&, CommandReply)>;
 
+// A command that reads or changes files, run on the job runner: a slow or stalled disk must
+// not freeze the window.
+AsyncHandler off_main_thread(Handler body, LogArea area) {
+    return [body, area](CommandContext& ctx, const StrictArgs& args, const CommandReply& reply) {
+        if (!ctx.jobs) throw std::runtime_error("the app is closing");
+        Job job;
+        job.area = area;
+        job.run = [&ctx, body, args, reply](JobContext&) {
+            try {
+                reply(body(ctx, args));
+            } catch (const std::exception& e) {
+                reply(failed(e.what()));
+            }
+        };
+        job.dropped = [reply] { reply(failed("the app is closing")); };
+        if (!ctx.jobs->submit(std::move(job))) reply(failed("the app is closing"));
+    };
+}
+
 const std::map<std::string, Entry<AsyncHandler>, std::less<>>& async_command_table() {
     static const std::map<std::string, Entry<AsyncHandler>, std::less<>> table{
         {"download_recitation", {start_recitation_download, {"key", "reciter", "folder", "files"}}},
+        {"delete_recitation_files",
+         {off_main_thread(delete_recitation_files_command, LogArea::recitation), {"reciter", "files"}}},
+        {"recitation_paths", {off_main_thread(recitation_paths_command, LogArea::recitation), {"reciter", "files"}}},
     };
     return table;
 }

@@ -51,9 +51,8 @@ GVariant* pixmap_variant(GdkPixbuf* pixbuf) {
             g_byte_array_append(argb, pixel, 4);
         }
     }
-    GBytes* bytes = g_byte_array_free_to_bytes(argb);
+    g_autoptr(GBytes) bytes = g_byte_array_free_to_bytes(argb);
     GVariant* data = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
-    g_bytes_unref(bytes);
     return g_variant_new("(ii@ay)", w, h, data);
 }
 

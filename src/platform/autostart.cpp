@@ -30,12 +30,9 @@ struct KeyFileDeleter {
 };
 
 bool key_is(GKeyFile* kf, const char* key, bool value) {
-    GError* err = nullptr;
+    g_autoptr(GError) err = nullptr;
     gboolean v = g_key_file_get_boolean(kf, G_KEY_FILE_DESKTOP_GROUP, key, &err);
-    if (err != nullptr) {
-        g_error_free(err);
-        return false;
-    }
+    if (err != nullptr) return false;
     return static_cast<bool>(v) == value;
 }
 
@@ -116,13 +113,10 @@ void autostart_enable(const std::filesystem::path& entry, const std::filesystem:
     std::filesystem::create_directories(entry.parent_path(), ec);
     if (ec) throw std::runtime_error(ec.message());
     const std::string text = autostart_entry_text(executable);
-    GError* err = nullptr;
+    g_autoptr(GError) err = nullptr;
     // Written to a temporary file and renamed, so the session never reads half an entry.
-    if (!g_file_set_contents(entry.c_str(), text.data(), static_cast<gssize>(text.size()), &err)) {
-        std::string msg = err->message;
-        g_error_free(err);
-        throw std::runtime_error(msg);
-    }
+    if (!g_file_set_contents(entry.c_str(), text.data(), static_cast<gssize>(text.size()), &err))
+        throw std::runtime_error(err->message);
 }
 
 void autostart_disable(const std::filesystem::path& entry) {

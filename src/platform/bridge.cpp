@@ -8,6 +8,7 @@
 #include "core/best_effort.hpp"
 #include "core/log.hpp"
 #include "core/strict_json.hpp"
+#include "platform/gobject_ptr.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/page_server.hpp"
 #include "platform/shell_services.hpp"
@@ -86,23 +87,33 @@ bool from_own_page(WebKitWebView* view) {
     return uri && std::string_view(uri).substr(0, origin.size() + 1) == std::string(origin) + "/";
 }
 
+// The page's promise for one message, held until the host answers it.
+struct PendingReply {
+    struct ReplyUnref {
+        void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+    };
+    GObjectPtr<JSCContext> context;
+    std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> reply;
+};
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* bridge = static_cast<PageBridge*>(data);
-    JSCContext* context = jsc_value_get_context(value);
-    g_object_ref(context);
-    webkit_script_message_reply_ref(reply);
-    auto answer = [context, reply](const std::string& envelope) {
-        JSCValue* result = jsc_value_new_string(context, envelope.c_str());
-        webkit_script_message_reply_return_value(reply, result);
-        g_object_unref(result);
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
+    auto pending = std::make_shared<PendingReply>(PendingReply{
+        GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))),
+        std::unique_ptr<WebKitScriptMessageReply, PendingReply::ReplyUnref>(webkit_script_message_reply_ref(reply))});
+    // Called on the main thread, once; the references go there too, whichever thread drops
+    // the last copy of this function.
+    auto answer = [pending](const std::string& envelope) {
+        if (!pending->reply) return;
+        g_autoptr(JSCValue) result = jsc_value_new_string(pending->context.get(), envelope.c_str());
+        webkit_script_message_reply_return_value(pending->reply.get(), result);
+        pending->reply.reset();
+        pending->context.reset();
     };
     std::string message;
     if (jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
+        g_autofree char* text = jsc_value_to_string(value);
         message = text ? text : "";
-        g_free(text);
     }
     bridge->handle_message(message, std::move(answer));
     return TRUE;
@@ -121,10 +132,10 @@ PageBridge::PageBridge(CommandRunner commands) : commands_(std::move(commands)) 
 
 void PageBridge::install(WebKitUserContentManager* manager) {
     const char* allow[] = {"noravel://app/*", nullptr};
-    WebKitUserScript* script = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
     g_signal_connect(manager, "script-message-with-reply-received::noravel", G_CALLBACK(on_message), this);
 }
@@ -255,13 +266,10 @@ void PageBridge::flush() {
         webkit_web_view_evaluate_javascript(
             view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
             [](GObject* view, GAsyncResult* result, gpointer) {
-                GError* error = nullptr;
-                if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
-                    g_object_unref(value);
-                if (error != nullptr) {
-                    warn_failed("bridge: delivering an event to the page", error->message);
-                    g_error_free(error);
-                }
+                g_autoptr(GError) error = nullptr;
+                g_autoptr(JSCValue) value =
+                    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+                if (error != nullptr) warn_failed("bridge: delivering an event to the page", error->message);
             },
             nullptr);
     }

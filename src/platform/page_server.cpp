@@ -25,15 +25,14 @@ namespace {
 constexpr const char* kResourcePrefix = "/com/kelvadro/noravel/ui/";
 
 void finish_error(WebKitURISchemeRequest* request, int code, const char* message) {
-    GError* error = g_error_new_literal(G_IO_ERROR, code, message);
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, code, message);
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
 }
 
 // Headers replace the separately set content type, so it goes in both.
 void finish_with(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, const std::string& type,
                  std::initializer_list<std::pair<const char*, std::string>> extra) {
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, length);
     webkit_uri_scheme_response_set_status(response, 200, "OK");
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -42,7 +41,6 @@ void finish_with(WebKitURISchemeRequest* request, GInputStream* stream, gint64 l
     for (const auto& [name, value] : extra) soup_message_headers_replace(headers, name, value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
 }
 
 // Everything after "<scheme>://<host>" up to a query or fragment; nullopt for another host.
@@ -63,17 +61,15 @@ void serve_page(WebKitURISchemeRequest* request, gpointer) {
         return;
     }
     const std::string resource = kResourcePrefix + *entry;
-    GBytes* bytes =
+    g_autoptr(GBytes) bytes =
         g_resource_lookup_data(noravel_ui_get_resource(), resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (!bytes) {
         finish_error(request, G_IO_ERROR_NOT_FOUND, "not found");
         return;
     }
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
     finish_with(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), content_type_for(*entry),
                 {{"Content-Security-Policy", content_security_policy()}, {"Cache-Control", "no-cache"}});
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
 }
 
 // How long a local file may take to open before its request fails (a stalled network
@@ -83,7 +79,7 @@ constexpr guint kLocalFileOpenTimeoutSeconds = 10;
 // One local-file request. The file is opened on a worker thread; the main loop answers when
 // the opening is done or the deadline passes, whichever comes first, and only once.
 struct LocalFileRequest {
-    WebKitURISchemeRequest* request;  // a reference of our own
+    GObjectPtr<WebKitURISchemeRequest> request;
     std::filesystem::path root;
     std::string url_path;
     std::string path_for_type;
@@ -101,20 +97,18 @@ void answer_local_file(LocalFileRequest& job, OpenedLocalFile& opened) {
     if (!opened.ok()) {
         if (opened.code() != G_IO_ERROR_PERMISSION_DENIED && opened.code() != G_IO_ERROR_NOT_FOUND)
             warn_files("local file refused: " + opened.error());
-        finish_error(job.request, opened.code(), opened.error().c_str());
+        finish_error(job.request.get(), opened.code(), opened.error().c_str());
         return;
     }
     const auto size = static_cast<gint64>(opened.size());
-    GInputStream* stream = opened.take_stream();
-    finish_with(job.request, stream, size, content_type_for(job.path_for_type),
+    g_autoptr(GInputStream) stream = opened.take_stream();
+    finish_with(job.request.get(), stream, size, content_type_for(job.path_for_type),
                 {{"Access-Control-Allow-Origin", kPageOrigin}});
-    g_object_unref(stream);
 }
 
 void free_local_file_request(LocalFileRequest* job) {
     const std::unique_ptr<LocalFileRequest> owned(job);
     if (owned->deadline) g_source_remove(owned->deadline);
-    g_object_unref(owned->request);
 }
 
 void open_local_file_in_thread(GTask* task, gpointer, gpointer data, GCancellable*) {
@@ -139,7 +133,7 @@ gboolean local_file_deadline(gpointer data) {
         job->answered = true;
         warn_files(echo_text(job->url_path) + ": local file did not open within " +
                    std::to_string(kLocalFileOpenTimeoutSeconds) + " s");
-        finish_error(job->request, G_IO_ERROR_TIMED_OUT, "the file did not open in time");
+        finish_error(job->request.get(), G_IO_ERROR_TIMED_OUT, "the file did not open in time");
     }
     return G_SOURCE_REMOVE;
 }
@@ -155,8 +149,8 @@ void serve_local_file(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     auto owned = std::make_unique<LocalFileRequest>(
-        LocalFileRequest{request, **root, std::string(*url_path), percent_decode(*url_path).value_or("")});
-    g_object_ref(request);
+        LocalFileRequest{GObjectPtr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), **root,
+                         std::string(*url_path), percent_decode(*url_path).value_or("")});
     owned->deadline = g_timeout_add_seconds(kLocalFileOpenTimeoutSeconds, local_file_deadline, owned.get());
     GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, local_file_opened, nullptr));
     g_task_set_task_data(task.get(), to_user_data(std::move(owned)),

@@ -1,7 +1,10 @@
 // A whole core host over fake ports: state, command context and scheduler dependencies.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,10 +41,16 @@ struct HostFixture {
                {},
                [this](StartReport&) { return sound_answer; }} {}
 
+    // An immediate command, or an asynchronous one waited for (up to 30 s).
     CommandOutcome call(std::string_view name, std::string_view args) {
-        auto outcome = dispatch_command(ctx, name, args);
-        if (!outcome) return CommandOutcome{false, nullptr, "unknown"};
-        return *outcome;
+        if (auto outcome = dispatch_command(ctx, name, args)) return *outcome;
+        auto answer = std::make_shared<std::promise<CommandOutcome>>();
+        auto future = answer->get_future();
+        if (!dispatch_async_command(ctx, name, args, [answer](CommandOutcome o) { answer->set_value(std::move(o)); }))
+            return CommandOutcome{false, nullptr, "unknown"};
+        if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+            return CommandOutcome{false, nullptr, "no answer"};
+        return future.get();
     }
 
     std::pair<AudioSender, AudioReceiver> channel;
