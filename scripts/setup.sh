@@ -15,7 +15,7 @@ APT_PACKAGES=(
   xvfb xauth dbus dbus-x11 x11-utils imagemagick
   xdotool wmctrl openbox smem pulseaudio pulseaudio-utils stress-ng
   webkit2gtk-driver chromium
-  lintian desktop-file-utils appstream
+  lintian desktop-file-utils appstream weston
   python3 python3-gi python3-pytest python3-nacl gir1.2-glib-2.0
   nodejs npm
 )
