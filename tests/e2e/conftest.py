@@ -55,17 +55,7 @@ def app_data(xdg) -> Path:
 
 @pytest.fixture
 def launch(app_env, binary):
-    started: list[harness.App] = []
-
-    def start(*args: str, launcher: Path | None = None) -> harness.App:
-        app = harness.App(list(args), app_env, launcher)
-        started.append(app)
-        return app
-
-    yield start
-    for app in started:
-        app.close()
-    assert not harness.app_pids(binary), "an app process outlived its test"
+    yield from harness.launches(app_env, binary)
 
 
 @pytest.fixture(autouse=True)

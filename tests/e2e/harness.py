@@ -195,6 +195,22 @@ def exit_status_wrapper(folder: Path) -> tuple[Path, Path]:
 HOLD_SYNC_KEY = "noravel-e2e:hold-schedule-sync"
 
 
+def launches(env: dict[str, str], exe: Path):
+    """A fixture's body: yields a function that starts an App in `env`; at the end closes every
+    app it started and checks that none of their processes is left."""
+    started: list[App] = []
+
+    def start(*args: str, launcher: Path | None = None) -> App:
+        app = App(list(args), env, launcher)
+        started.append(app)
+        return app
+
+    yield start
+    for app in started:
+        app.close()
+    assert not app_pids(exe), "an app process outlived its test"
+
+
 class App:
     """One running instance, started and controlled by WebKitWebDriver in automation mode."""
 

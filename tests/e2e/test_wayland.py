@@ -41,17 +41,7 @@ def wayland_env(app_env, xdg):
 
 @pytest.fixture
 def start_on_wayland(wayland_env, binary):
-    started: list[harness.App] = []
-
-    def start(*args: str) -> harness.App:
-        app = harness.App(list(args), wayland_env)
-        started.append(app)
-        return app
-
-    yield start
-    for app in started:
-        app.close()
-    assert not harness.app_pids(binary), "an app process outlived its test"
+    yield from harness.launches(wayland_env, binary)
 
 
 def visibility(app: harness.App) -> str:
