@@ -275,6 +275,12 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
     }
     // The page stops its recitation, also while the window is hidden.
     tray_->on_stop_recitation([this] { bridge_.emit("recitation-stop", nullptr); });
+    // A page that loads again (reloaded, or after its web process died) recites nothing.
+    g_signal_connect(gtk_bin_get_child(GTK_BIN(window_->gtk_window())), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer tray) {
+                         if (event == WEBKIT_LOAD_STARTED) static_cast<Tray*>(tray)->set_recitation({});
+                     }),
+                     tray_.get());
 
     recitation_http_ = std::make_unique<CurlHttpClient>(options_for(recitation_server(), jobs_.stopping()));
     recitation_deps_ = std::make_unique<RecitationDeps>(
@@ -350,6 +356,8 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
 }
 
 void Host::shut_down() {
+    if (window_ && tray_)
+        g_signal_handlers_disconnect_by_data(gtk_bin_get_child(GTK_BIN(window_->gtk_window())), tray_.get());
     // First, while everything the jobs use is still there.
     if (!jobs_.shut_down(kJobsDeadline)) {
         log_warning(std::to_string(jobs_.pending()) + " jobs still running " + std::to_string(kJobsDeadline.count()) +

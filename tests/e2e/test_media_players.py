@@ -139,6 +139,15 @@ def test_the_tray_names_the_recitation_and_stops_it_and_so_does_an_adhan(tray_ho
     harness.wait_for(lambda: STOP_RECITATION not in menu_labels(item), what="the stop item gone after the adhan")
     assert app.invoke("stop_adhan") == ("ok", None)
 
+    # A page that loads again recites nothing: the tray does not keep naming what it recited.
+    app.click("document.querySelector(`.player-bar button[aria-label='تشغيل']`)", what="the play button")
+    harness.wait_for(lambda: STOP_RECITATION in menu_labels(item), timeout=30, what="reciting once more")
+    app.mark_page()
+    app.execute("setTimeout(() => location.reload(), 0)")
+    app.wait_page()
+    harness.wait_for(lambda: STOP_RECITATION not in menu_labels(item), what="the stop item gone with the page")
+    harness.wait_for(lambda: RECITING not in tray_host.tooltips()[-1], what="the recitation gone from the tooltip")
+
 
 class FakePlayer(Double):
     """A media player on the test's bus (doubles/mpris_player.py), in its own process."""
