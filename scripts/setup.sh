@@ -17,6 +17,7 @@ APT_PACKAGES=(
   webkit2gtk-driver chromium
   lintian desktop-file-utils appstream weston
   python3 python3-gi python3-pytest python3-nacl gir1.2-glib-2.0
+  playerctl
   nodejs npm
 )
 

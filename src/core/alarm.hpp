@@ -27,6 +27,9 @@ struct Alarm {
 struct Preferences {
     float volume = 0.9f;
     bool show_window_on_adhan = true;
+    // Other players on the desktop are paused while the adhan plays (and the page's
+    // recitation stopped). A page that does not send it means on.
+    bool pause_media_on_adhan = true;
 
     bool operator==(const Preferences&) const = default;
 };

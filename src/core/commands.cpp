@@ -84,6 +84,13 @@ CommandOutcome set_tray_tooltip(CommandContext& ctx, const StrictArgs& args) {
     return done();
 }
 
+// The page's recitation as the tray names it; null or empty once it has stopped.
+CommandOutcome set_recitation_status(CommandContext& ctx, const StrictArgs& args) {
+    std::string text = args.optional("text", decode_tooltip_text).value_or(std::string());
+    ignoring_failure("tray recitation", [&] { ctx.tray.set_recitation(std::move(text)); });
+    return done();
+}
+
 CommandOutcome cancel_recitation_download(CommandContext& ctx, const StrictArgs& args) {
     const std::string key = args.required("key", decode_download_key);
     // A running download stops at its next file; a queued one never starts.
@@ -124,6 +131,7 @@ const std::map<std::string, Entry<Handler>, std::less<>>& command_table() {
         {"is_adhan_playing", {is_adhan_playing, {}}},
         {"release_always_on_top", {release_always_on_top, {}}},
         {"set_tray_tooltip", {set_tray_tooltip, {"text", "upcoming"}}},
+        {"set_recitation_status", {set_recitation_status, {"text"}}},
         {"cancel_recitation_download", {cancel_recitation_download, {"key"}}},
         {"log_message", {log_message, {"level", "message"}}},
     };

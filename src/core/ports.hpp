@@ -79,6 +79,9 @@ namespace noravel {
 class TrayIcon {
 public:
     virtual ~TrayIcon() = default;
+    // What the page recites, named under the tooltip, with a menu item to stop it; empty
+    // while nothing is recited.
+    virtual void set_recitation(std::string text) = 0;
     // Shows the plan's text now and each upcoming text at its time, until the next plan; the
     // tray's plain title once a plan has run out.
     virtual void set_tooltip(TooltipPlan plan) = 0;

@@ -255,6 +255,11 @@ Preferences decode_preferences(const json& value) {
         if (!v.is_boolean()) wrong_type(v, "a boolean");
         return v.get<bool>();
     });
+    if (const auto it = value.find("pauseMediaOnAdhan"); it != value.end() && !it->is_null()) {
+        if (!it->is_boolean())
+            throw DecodeError("invalid type: " + describe(*it) + ", expected a boolean at field `pauseMediaOnAdhan`");
+        prefs.pause_media_on_adhan = it->get<bool>();
+    }
     return prefs;
 }
 

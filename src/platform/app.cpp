@@ -21,6 +21,7 @@
 #include "platform/app_paths.hpp"
 #include "platform/desktop_entry.hpp"
 #include "platform/glib_log.hpp"
+#include "platform/mpris_players.hpp"
 #include "platform/operations.hpp"
 #include "platform/recitation_server.hpp"
 #include "platform/updater_service.hpp"
@@ -84,18 +85,23 @@ bool first_instance_running() {
     return owned;
 }
 
-// The audio thread's events: all go to the page; "adhan-state" also enables the tray's stop item.
+// The audio thread's events: all go to the page; "adhan-state" also enables the tray's stop item
+// and pauses the desktop's other players while the adhan plays.
 class AudioEvents final : public EventEmitter {
 public:
-    AudioEvents(EventEmitter& page, Tray& tray) : page_(page), tray_(tray) {}
+    AudioEvents(EventEmitter& page, Tray& tray, AdhanMediaCourtesy& media) : page_(page), tray_(tray), media_(media) {}
     void emit(const std::string& name, const nlohmann::ordered_json& payload) override {
-        if (name == "adhan-state" && payload.is_boolean()) tray_.set_adhan_playing(payload.get<bool>());
+        if (name == "adhan-state" && payload.is_boolean()) {
+            tray_.set_adhan_playing(payload.get<bool>());
+            media_.adhan_state(payload.get<bool>());
+        }
         page_.emit(name, payload);
     }
 
 private:
     EventEmitter& page_;
     Tray& tray_;
+    AdhanMediaCourtesy& media_;
 };
 
 GtkApplication* new_application() {
@@ -267,6 +273,14 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
     } catch (const std::exception& e) {
         return std::string("error while running Noravel: ") + e.what();
     }
+    // The page stops its recitation, also while the window is hidden.
+    tray_->on_stop_recitation([this] { bridge_.emit("recitation-stop", nullptr); });
+    // A page that loads again (reloaded, or after its web process died) recites nothing.
+    g_signal_connect(gtk_bin_get_child(GTK_BIN(window_->gtk_window())), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer tray) {
+                         if (event == WEBKIT_LOAD_STARTED) static_cast<Tray*>(tray)->set_recitation({});
+                     }),
+                     tray_.get());
 
     recitation_http_ = std::make_unique<CurlHttpClient>(options_for(recitation_server(), jobs_.stopping()));
     recitation_deps_ = std::make_unique<RecitationDeps>(
@@ -286,7 +300,10 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
         auto handled = load_fired_ledger(*scheduler_deps_->fired_ledger, wall_clock_.now_ms());
         state_->schedule->with([&](AlarmSchedule& schedule) { schedule.fired_ids = std::move(handled); });
     }
-    audio_events_ = std::make_unique<AudioEvents>(bridge_, *tray_);
+    auto [media_tx, media_rx] = make_channel<MediaPauseCommand>();
+    media_courtesy_ = std::make_unique<AdhanMediaCourtesy>(
+        std::move(media_tx), bridge_, [this] { return state_->preferences.get().pause_media_on_adhan; });
+    audio_events_ = std::make_unique<AudioEvents>(bridge_, *tray_, *media_courtesy_);
     // Keeps the running release, the one current names and the one before; drops the rest.
     if (const auto exe = current_executable()) {
         if (const auto install = per_user_layout(*exe))
@@ -317,6 +334,15 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
         return std::string("spawn audio thread: ") + e.what();
     }
     try {
+        media_pause_thread_ = std::jthread([rx = std::move(media_rx)]() mutable {
+            name_thread("media-pause");
+            MprisPlayers players;
+            media_pause_loop(rx, players, kAppId);
+        });
+    } catch (const std::system_error& e) {
+        return std::string("spawn media pause thread: ") + e.what();
+    }
+    try {
         scheduler_thread_ = std::jthread([this](std::stop_token stop) {
             name_thread("adhan-scheduler");
             scheduler_loop(*scheduler_deps_, std::move(stop));
@@ -330,6 +356,8 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
 }
 
 void Host::shut_down() {
+    if (window_ && tray_)
+        g_signal_handlers_disconnect_by_data(gtk_bin_get_child(GTK_BIN(window_->gtk_window())), tray_.get());
     // First, while everything the jobs use is still there.
     if (!jobs_.shut_down(kJobsDeadline)) {
         log_warning(std::to_string(jobs_.pending()) + " jobs still running " + std::to_string(kJobsDeadline.count()) +
@@ -347,6 +375,10 @@ void Host::shut_down() {
     // its player and returns.
     if (state_) state_->audio_tx = AudioSender();
     if (audio_thread_.joinable()) audio_thread_.join();
+    // With the audio thread gone nothing holds the players any more: the last sender goes, and
+    // the media pause thread resumes whatever an unfinished adhan paused, then ends.
+    media_courtesy_.reset();
+    if (media_pause_thread_.joinable()) media_pause_thread_.join();
     if (window_) window_->release_keep_above();
 }
 

@@ -17,6 +17,7 @@
 #include "core/clocks.hpp"
 #include "core/commands.hpp"
 #include "core/job_runner.hpp"
+#include "core/media_pause.hpp"
 #include "core/recitation_store.hpp"
 #include "core/scheduler.hpp"
 #include "core/updater.hpp"
@@ -83,10 +84,12 @@ private:
     std::unique_ptr<CommandContext> commands_;
     std::unique_ptr<DesktopNotifier> notifier_;
     std::unique_ptr<SchedulerDeps> scheduler_deps_;
+    std::unique_ptr<AdhanMediaCourtesy> media_courtesy_;
     std::unique_ptr<EventEmitter> audio_events_;
     std::unique_ptr<CurlHttpClient> update_http_;
     std::shared_ptr<Updater> updater_;
     std::jthread audio_thread_;
+    std::jthread media_pause_thread_;
     std::jthread scheduler_thread_;
 };
 

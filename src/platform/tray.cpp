@@ -59,7 +59,13 @@ Tray::Tray(TrayActions actions) : actions_(std::move(actions)), alive_(std::make
     }
     menu_server_ = dbusmenu_server_new(kMenuPath);
     dbusmenu_server_set_root(menu_server_, root);
+    root_ = root;
     g_object_unref(root);
+    stop_recitation_item_ = dbusmenu_menuitem_new();
+    dbusmenu_menuitem_property_set(stop_recitation_item_, DBUSMENU_MENUITEM_PROP_LABEL, kStopRecitationLabel);
+    g_object_set_data_full(G_OBJECT(stop_recitation_item_), "noravel-id", g_strdup(kStopRecitationId), g_free);
+    g_signal_connect(stop_recitation_item_, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated),
+                     this);
     // Every text is Arabic: the host lays the menu out right to left.
     dbusmenu_server_set_text_direction(menu_server_, DBUSMENU_TEXT_DIRECTION_RTL);
 
@@ -80,6 +86,7 @@ Tray::~Tray() {
     if (tooltip_timer_ != 0) g_source_remove(tooltip_timer_);
     item_.reset();
     if (menu_server_ != nullptr) g_object_unref(menu_server_);
+    if (stop_recitation_item_ != nullptr) g_object_unref(stop_recitation_item_);
 }
 
 void Tray::set_tooltip(TooltipPlan plan) {
@@ -97,7 +104,8 @@ void Tray::show_due_tooltip() {
     tooltip_timer_ = 0;
     const std::int64_t now = g_get_real_time() / 1000;
     static const std::string out_of_date = kInitialTooltip;
-    item_->set_tooltip(tooltip_plan_.text_at(now, out_of_date));
+    const std::string& text = tooltip_plan_.text_at(now, out_of_date);
+    item_->set_tooltip(recitation_.empty() ? text : text + "\n" + recitation_);
     const auto next = tooltip_plan_.next_change_after(now);
     if (!next) return;
     // The timer runs on the monotonic clock; waking at least once a minute puts the right
@@ -123,7 +131,39 @@ void Tray::set_adhan_playing(bool playing) {
     });
 }
 
+void Tray::set_recitation(std::string text) {
+    std::weak_ptr<bool> alive = alive_;
+    run_on_main([this, alive, text = std::move(text)]() mutable {
+        auto still = alive.lock();
+        if (!still || !*still || text == recitation_) return;
+        show_stop_recitation(!text.empty());
+        recitation_ = std::move(text);
+        show_due_tooltip();
+    });
+}
+
+void Tray::show_stop_recitation(bool shown) {
+    GList* children = dbusmenu_menuitem_get_children(root_);
+    const bool present = g_list_find(children, stop_recitation_item_) != nullptr;
+    if (shown == present) return;
+    if (!shown) {
+        dbusmenu_menuitem_child_delete(root_, stop_recitation_item_);
+        return;
+    }
+    // Last of the playback items, just above the separator.
+    guint position = 0;
+    for (GList* child = children; child != nullptr; child = child->next, ++position) {
+        const gchar* type = dbusmenu_menuitem_property_get(DBUSMENU_MENUITEM(child->data), DBUSMENU_MENUITEM_PROP_TYPE);
+        if (type != nullptr && std::string_view(type) == DBUSMENU_CLIENT_TYPES_SEPARATOR) break;
+    }
+    dbusmenu_menuitem_child_add_position(root_, stop_recitation_item_, position);
+}
+
 void Tray::activate_menu_item(std::string_view id) {
+    if (id == kStopRecitationId) {
+        if (stop_recitation_) stop_recitation_();
+        return;
+    }
     const std::function<void()>* action = nullptr;
     if (id == "show") action = &actions_.show_window;
     else if (id == "stop") action = &actions_.stop_adhan;

@@ -38,6 +38,9 @@ public:
     static constexpr const char* kTitle = "نورافل";
     static constexpr const char* kInitialTooltip = "نورافل";
     static constexpr const char* kMenuPath = "/MenuBar";
+    // Shown before the separator only while the page recites.
+    static constexpr const char* kStopRecitationId = "stop-recitation";
+    static constexpr const char* kStopRecitationLabel = "إيقاف التلاوة";
 
     // Throws std::runtime_error("app icon") when there is no default window icon to show.
     explicit Tray(TrayActions actions);
@@ -51,6 +54,12 @@ public:
     // Enables the stop item while the adhan plays. Any thread; applied on the main thread.
     void set_adhan_playing(bool playing);
 
+    // Non-empty: the recitation's line goes under the tooltip and the menu offers to stop it.
+    // Any thread; applied on the main thread.
+    void set_recitation(std::string text) override;
+    // What the recitation's stop item does. Main thread, before the menu can be used.
+    void on_stop_recitation(std::function<void()> action) { stop_recitation_ = std::move(action); }
+
     // Runs the action of a menu item by id; an unknown id does nothing. Main thread.
     void activate_menu_item(std::string_view id);
 
@@ -62,6 +71,13 @@ private:
     std::shared_ptr<bool> alive_;
     TooltipPlan tooltip_plan_;
     guint tooltip_timer_ = 0;
+    DbusmenuMenuitem* root_ = nullptr;                  // owned by the menu server
+    DbusmenuMenuitem* stop_recitation_item_ = nullptr;  // ours; in the menu while reciting
+    std::function<void()> stop_recitation_;
+    std::string recitation_;
+
+    // Puts the recitation's stop item in the menu, or takes it out.
+    void show_stop_recitation(bool shown);
 
     // Shows the text due now and waits for the next change. Main thread.
     void show_due_tooltip();

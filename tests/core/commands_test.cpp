@@ -107,6 +107,28 @@ TEST(Commands, TooltipNeedsItsText) {
     EXPECT_TRUE(host.journal.entries().empty());
 }
 
+TEST(Commands, RecitationStatusReachesTheTrayAndNullClearsIt) {
+    HostFixture host;
+    const auto playing = host.call("set_recitation_status", R"({"text":"يُتلى الآن: سورة الكوثر بصوت العفاسي"})");
+    EXPECT_TRUE(playing.ok && playing.value.is_null()) << playing.error;
+    EXPECT_TRUE(host.call("set_recitation_status", R"({"text":null})").ok);
+    EXPECT_TRUE(host.call("set_recitation_status", "{}").ok);
+    EXPECT_EQ(host.journal.entries(), (std::vector<std::string>{"recitation يُتلى الآن: سورة الكوثر بصوت العفاسي",
+                                                                "recitation ", "recitation "}));
+}
+
+TEST(Commands, RecitationStatusRefusesWhatIsNotAShortText) {
+    HostFixture host;
+    const std::string long_text(kMaxTooltipTextBytes + 1, 'a');
+    for (const std::string& args :
+         {std::string(R"({"text":5})"), std::string(R"({"title":"x"})"), R"({"text":")" + long_text + R"("})"}) {
+        const auto outcome = host.call("set_recitation_status", args);
+        EXPECT_FALSE(outcome.ok) << args;
+        EXPECT_NE(outcome.error.find("for command `set_recitation_status`"), std::string::npos) << outcome.error;
+    }
+    EXPECT_TRUE(host.journal.entries().empty());
+}
+
 TEST(Commands, TooltipPlanShowsEachTextFromItsTime) {
     HostFixture host;
     ASSERT_TRUE(

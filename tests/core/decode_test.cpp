@@ -222,7 +222,19 @@ INSTANTIATE_TEST_SUITE_P(
         PrefsCase{"null_volume_fails", R"({"prefs":{"volume":null,"showWindowOnAdhan":true}})", std::nullopt},
         PrefsCase{"duplicate_volume_fails", R"({"prefs":{"volume":0.5,"volume":0.6,"showWindowOnAdhan":true}})",
                   std::nullopt},
-        PrefsCase{"missing_prefs_fails", R"({"volume":0.5,"showWindowOnAdhan":true})", std::nullopt}),
+        PrefsCase{"missing_prefs_fails", R"({"volume":0.5,"showWindowOnAdhan":true})", std::nullopt},
+        PrefsCase{"media_pause_off", R"({"prefs":{"volume":0.5,"showWindowOnAdhan":true,"pauseMediaOnAdhan":false}})",
+                  Preferences{0.5f, true, false}},
+        PrefsCase{"media_pause_on", R"({"prefs":{"volume":0.5,"showWindowOnAdhan":false,"pauseMediaOnAdhan":true}})",
+                  Preferences{0.5f, false, true}},
+        // A page from before the setting sends no such field: the pause stays on.
+        PrefsCase{"media_pause_absent_is_on", R"({"prefs":{"volume":0.5,"showWindowOnAdhan":true}})",
+                  Preferences{0.5f, true, true}},
+        PrefsCase{"media_pause_null_is_on",
+                  R"({"prefs":{"volume":0.5,"showWindowOnAdhan":true,"pauseMediaOnAdhan":null}})",
+                  Preferences{0.5f, true, true}},
+        PrefsCase{"media_pause_as_text_fails",
+                  R"({"prefs":{"volume":0.5,"showWindowOnAdhan":true,"pauseMediaOnAdhan":"no"}})", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -110,6 +110,7 @@ public:
         log("tooltip " + plan.text() + (plan.steps() > 0 ? " +" + std::to_string(plan.steps()) : ""));
         last_plan = std::move(plan);
     }
+    void set_recitation(std::string text) override { log("recitation " + text); }
     TooltipPlan last_plan;
 };
 

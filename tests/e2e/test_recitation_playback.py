@@ -25,8 +25,8 @@ TONES = {"001001.mp3": 330, "108001.mp3": 440, "108002.mp3": 550, "108003.mp3": 
 SHOWN = ["البسملة", "الآية ١", "الآية ٢", "الآية ٣"]
 
 
-def tone(path, hz: int) -> bytes:
-    buffers = int(TONE_SECONDS * 10)
+def tone(path, hz: int, seconds: float = TONE_SECONDS) -> bytes:
+    buffers = int(seconds * 10)
     subprocess.run(["gst-launch-1.0", "-q", "audiotestsrc", "wave=sine", f"freq={hz}", "volume=0.5",
                     f"num-buffers={buffers}", "samplesperbuffer=4410", "!", "audio/x-raw,rate=44100,channels=1",
                     "!", "audioconvert", "!", "lamemp3enc", "!", "filesink", f"location={path}"], check=True)

@@ -9,7 +9,7 @@ const FAJR = Date.UTC(2024, 2, 11, 2, 17); // Makkah, 2024-03-11
 const MIN = 60_000;
 const SYNC_DEBOUNCE = 500;
 
-type Call = ["prefs", number, boolean] | ["schedule", Alarm[]] | ["autostart", boolean] | ["read-autostart"];
+type Call = ["prefs", number, boolean, boolean] | ["schedule", Alarm[]] | ["autostart", boolean] | ["read-autostart"];
 
 function fakeHost() {
   const calls: Call[] = [];
@@ -19,7 +19,7 @@ function fakeHost() {
   const answer = (kind: keyof typeof failures) =>
     failures[kind] === undefined ? Promise.resolve(null) : Promise.reject(failures[kind]);
   const host: SyncHost = {
-    setHostPreferences: (volume, show) => (calls.push(["prefs", volume, show]), answer("prefs")),
+    setHostPreferences: (volume, show, pause) => (calls.push(["prefs", volume, show, pause]), answer("prefs")),
     setSchedule: (alarms) => (calls.push(["schedule", alarms]), answer("schedule")),
     setAutostart: (on) => (calls.push(["autostart", on]), answer("autostart")),
     isAutostartEnabled: () => (calls.push(["read-autostart"]), Promise.resolve(desktop.entry)),
@@ -59,9 +59,9 @@ afterEach(() => {
 
 describe("syncSchedule", () => {
   it("sends the playback preferences, then the week's alarms", async () => {
-    const { calls, sync } = setup({ volume: 0.4, showWindowOnAdhan: false });
+    const { calls, sync } = setup({ volume: 0.4, showWindowOnAdhan: false, pauseMediaOnAdhan: false });
     await sync.syncSchedule();
-    expect(calls[0]).toEqual(["prefs", 0.4, false]);
+    expect(calls[0]).toEqual(["prefs", 0.4, false, false]);
     expect(kinds(calls)).toEqual(["prefs", "schedule"]);
     expect(schedules(calls)[0]).toHaveLength(36);
   });
@@ -73,7 +73,7 @@ describe("syncSchedule", () => {
     const { calls, sync } = setup(settings);
     await sync.syncSchedule();
     expect(calls).toEqual([
-      ["prefs", 0.9, true],
+      ["prefs", 0.9, true, true],
       ["schedule", []],
     ]);
   });
@@ -173,7 +173,7 @@ describe("startScheduleSync", () => {
     expect(calls).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     expect(kinds(calls)).toEqual(["prefs", "schedule"]);
-    expect(calls[0]).toEqual(["prefs", 0.9, true]);
+    expect(calls[0]).toEqual(["prefs", 0.9, true, true]);
     await vi.advanceTimersByTimeAsync(5_000);
     expect(calls).toHaveLength(2);
   });

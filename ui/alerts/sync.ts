@@ -11,7 +11,7 @@ export const SYNC_REPEAT_MS = 1_800_000;
 
 /** What the sync talks to; replaced in tests. */
 export interface SyncHost {
-  setHostPreferences(volume: number, showWindowOnAdhan: boolean): Promise<unknown>;
+  setHostPreferences(volume: number, showWindowOnAdhan: boolean, pauseMediaOnAdhan: boolean): Promise<unknown>;
   setSchedule(alarms: Alarm[]): Promise<unknown>;
   /** Writes or removes the start-at-login entry when it differs from `enabled`. */
   setAutostart(enabled: boolean): Promise<unknown>;
@@ -70,7 +70,7 @@ export function createScheduleSync({
     const settings = store.get();
     let refused = false;
     try {
-      await host.setHostPreferences(settings.volume, settings.showWindowOnAdhan);
+      await host.setHostPreferences(settings.volume, settings.showWindowOnAdhan, settings.pauseMediaOnAdhan);
     } catch (error) {
       refused = true;
       log("sync: set_preferences failed", error);

@@ -58,7 +58,7 @@ describe("in a plain browser", () => {
     const results = await Promise.all([
       shell.invokeCommand("set_schedule", { alarms: [] }),
       shell.setSchedule([]),
-      shell.setHostPreferences(0.5, true),
+      shell.setHostPreferences(0.5, true, true),
       shell.playAdhan(null),
       shell.stopAdhan(),
       shell.isAdhanPlaying(),
@@ -92,13 +92,13 @@ describe("inside the application", () => {
     const shell = await loadWith(bridge);
     expect(shell.isShellAvailable()).toBe(true);
     await expect(shell.setSchedule([{ id: 1, triggerAt: 2, kind: "adhan", title: "t", body: "b" }])).resolves.toBe(1);
-    await shell.setHostPreferences(0.7, false);
+    await shell.setHostPreferences(0.7, false, false);
     await shell.playAdhan("bundled:nabawi");
     await shell.setTrayTooltip("الفجر");
     await expect(shell.invokeCommand("unknown_thing")).rejects.toBe("unknown command: unknown_thing");
     expect(bridge.calls.slice(0, 4)).toEqual([
       ["invoke", "set_schedule", { alarms: [{ id: 1, triggerAt: 2, kind: "adhan", title: "t", body: "b" }] }],
-      ["invoke", "set_preferences", { prefs: { volume: 0.7, showWindowOnAdhan: false } }],
+      ["invoke", "set_preferences", { prefs: { volume: 0.7, showWindowOnAdhan: false, pauseMediaOnAdhan: false } }],
       ["invoke", "play_adhan", { sound: "bundled:nabawi" }],
       ["invoke", "set_tray_tooltip", { text: "الفجر" }],
     ]);

@@ -21,7 +21,13 @@ declare global {
 }
 
 export type HostEvent =
-  "adhan" | "adhan-state" | "adhan-sound-error" | "recitation-progress" | "open-url" | "update-progress";
+  | "adhan"
+  | "adhan-state"
+  | "adhan-sound-error"
+  | "recitation-progress"
+  | "recitation-stop"
+  | "open-url"
+  | "update-progress";
 
 /** Alarm record as the host decodes it (see the alerts builder for the values per kind). */
 export interface HostAlarm {
@@ -97,8 +103,9 @@ function shellService<T>(name: string, args: Record<string, unknown> = {}): Prom
 }
 
 export const setSchedule = (alarms: HostAlarm[]) => invokeCommand<number>("set_schedule", { alarms });
-export const setHostPreferences = (volume: number, showWindowOnAdhan: boolean) =>
-  invokeCommand<null>("set_preferences", { prefs: { volume, showWindowOnAdhan } });
+/** pauseMediaOnAdhan: the desktop's players are paused, and the recitation stopped, while an adhan plays. */
+export const setHostPreferences = (volume: number, showWindowOnAdhan: boolean, pauseMediaOnAdhan: boolean) =>
+  invokeCommand<null>("set_preferences", { prefs: { volume, showWindowOnAdhan, pauseMediaOnAdhan } });
 export const playAdhan = (sound: string | null) => invokeCommand<null>("play_adhan", { sound });
 export const stopAdhan = () => invokeCommand<null>("stop_adhan");
 export const isAdhanPlaying = () => invokeCommand<boolean>("is_adhan_playing");
@@ -110,6 +117,8 @@ export interface TooltipStep {
 /** Shows `text` now and each of `upcoming` (in time order) from its time, until the next call. */
 export const setTrayTooltip = (text: string, upcoming?: TooltipStep[]) =>
   invokeCommand<null>("set_tray_tooltip", upcoming?.length ? { text, upcoming } : { text });
+/** The recitation the tray names and offers to stop; null once it has stopped. */
+export const setRecitationStatus = (text: string | null) => invokeCommand<null>("set_recitation_status", { text });
 export const releaseAlwaysOnTop = () => invokeCommand<null>("release_always_on_top");
 export const logMessage = (level: "warning" | "error", message: string) =>
   invokeCommand<null>("log_message", { level, message });

@@ -1,7 +1,8 @@
 // The recitation player: the reciter catalogue, playback, surah downloads and the player bar.
 // Other features reach it only through here.
 import { registerRecitationPlayer } from "../quran";
-import { playRecitation, recitationPlayer } from "./controls";
+import { playRecitation, recitationPlayer, stopRecitation } from "./controls";
+import { linkRecitationToHost } from "./hostLink";
 import { PlayerBar } from "./PlayerBar";
 
 export { RECITERS, ayahFileName, ayahUrl, downloadKey, reciterById, surahDownloadFiles } from "./reciters";
@@ -14,5 +15,13 @@ export { PlayerBar };
 /** Creates the page's player and offers it to the Quran reader. */
 export function startRecitationPlayer(): () => void {
   recitationPlayer();
-  return registerRecitationPlayer({ playFrom: (surah, ayah) => void playRecitation(surah, ayah), PlayerBar });
+  const unlink = linkRecitationToHost(stopRecitation);
+  const unregister = registerRecitationPlayer({
+    playFrom: (surah, ayah) => void playRecitation(surah, ayah),
+    PlayerBar,
+  });
+  return () => {
+    unlink();
+    unregister();
+  };
 }

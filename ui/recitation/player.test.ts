@@ -13,12 +13,16 @@ let audios: FakeAudio[];
 // the next ayah.
 const nowEl = () => (audios[1].startedAt > audios[0].startedAt ? audios[1] : audios[0]);
 const nextEl = () => (nowEl() === audios[0] ? audios[1] : audios[0]);
-let session: { metadata: MediaMetadataInit | null; handlers: Map<string, () => void> };
+let session: {
+  metadata: MediaMetadataInit | null;
+  playbackState: MediaSessionPlaybackState;
+  handlers: Map<string, () => void>;
+};
 
 async function setUp(host: FakeHost | null) {
   mod = await loadRecitation(host);
   audios = [];
-  session = { metadata: null, handlers: new Map() };
+  session = { metadata: null, playbackState: "none", handlers: new Map() };
   const player = mod.createRecitationPlayer({
     createAudio: () => {
       const a = new FakeAudio();
@@ -31,6 +35,12 @@ async function setUp(host: FakeHost | null) {
       },
       get metadata() {
         return session.metadata as MediaMetadata | null;
+      },
+      set playbackState(state: MediaSessionPlaybackState) {
+        session.playbackState = state;
+      },
+      get playbackState() {
+        return session.playbackState;
       },
       setActionHandler: (action, handler) => void session.handlers.set(action, handler as () => void),
     },
@@ -355,6 +365,27 @@ describe("stepping and the element's events", () => {
     expect(nowEl().paused).toBe(false);
     session.handlers.get("stop")!();
     expect(player().status).toBe("idle");
+  });
+
+  it("plays on play and pauses on pause whatever the state, and tells the desktop the state", async () => {
+    const p = await setUp(null);
+    session.handlers.get("play")!(); // nothing to play yet
+    expect(audios.every((a) => a.played.length === 0)).toBe(true);
+    await p.playRecitation(1, 1);
+    nowEl().emit("playing");
+    expect(session.playbackState).toBe("playing");
+    session.handlers.get("play")!(); // a second play keeps it playing
+    expect(nowEl().paused).toBe(false);
+    session.handlers.get("pause")!();
+    nowEl().emit("pause");
+    expect([nowEl().paused, player().status, session.playbackState]).toEqual([true, "paused", "paused"]);
+    session.handlers.get("pause")!(); // a second pause keeps it paused
+    expect(nowEl().paused).toBe(true);
+    session.handlers.get("play")!();
+    nowEl().emit("playing");
+    expect([nowEl().paused, player().status, session.playbackState]).toEqual([false, "playing", "playing"]);
+    session.handlers.get("stop")!();
+    expect([player().status, session.playbackState, session.metadata]).toEqual(["idle", "none", null]);
   });
 });
 

@@ -24,6 +24,8 @@ export interface AudioLike extends EventTarget {
 
 interface MediaSessionLike {
   metadata: MediaMetadata | null;
+  /** What the desktop's player controls show; "none" once the recitation stops. */
+  playbackState?: MediaSessionPlaybackState;
   setActionHandler(action: MediaSessionAction, handler: MediaSessionActionHandler | null): void;
 }
 
@@ -357,18 +359,27 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
     playCurrent();
   }
 
-  function togglePause(): void {
-    if (status() === "idle") return;
-    const el = current.el;
-    if (el.paused) {
-      try {
-        Promise.resolve(el.play()).catch(() => undefined);
-      } catch {
-        // refused: the element stays paused
-      }
-    } else {
-      el.pause();
+  function resume(): void {
+    if (status() === "idle" || !current.el.paused) return;
+    try {
+      Promise.resolve(current.el.play()).catch(() => undefined);
+    } catch {
+      // refused: the element stays paused
     }
+  }
+
+  function pause(): void {
+    if (status() === "idle" || current.el.paused) return;
+    current.el.pause();
+  }
+
+  function togglePause(): void {
+    if (current.el.paused) resume();
+    else pause();
+  }
+
+  function setPlaybackState(state: MediaSessionPlaybackState): void {
+    if (session && "playbackState" in session) session.playbackState = state;
   }
 
   function stopRecitation(): void {
@@ -382,6 +393,7 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
     rangeStart = rangeEnd = -1;
     for (const slot of slots) release(slot);
     if (session) session.metadata = null;
+    setPlaybackState("none");
     patch({ status: "idle", surah: null, ayah: null, reciterId: null });
   }
 
@@ -401,13 +413,17 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
       if (slot !== current) return;
       failuresInARow = 0;
       const { error } = recitationPlayerStore.get();
+      setPlaybackState("playing");
       patch(noteTimer !== null && error !== null ? { status: "playing" } : { status: "playing", error: null });
     });
     el.addEventListener("waiting", () => {
       if (slot === current) patch({ status: "loading" });
     });
     el.addEventListener("pause", () => {
-      if (slot === current && !el.ended && status() !== "idle") patch({ status: "paused" });
+      if (slot === current && !el.ended && status() !== "idle") {
+        setPlaybackState("paused");
+        patch({ status: "paused" });
+      }
     });
     el.addEventListener("error", () => {
       if (slot.index < 0) return; // a released element
@@ -417,9 +433,11 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
   }
 
   if (session) {
+    // Play and pause from the desktop say what they want, whatever the state: a second
+    // "play" must not pause.
     const handlers: [MediaSessionAction, () => void][] = [
-      ["play", togglePause],
-      ["pause", togglePause],
+      ["play", resume],
+      ["pause", pause],
       ["nexttrack", () => stepAyah(1)],
       ["previoustrack", () => stepAyah(-1)],
       ["stop", stopRecitation],

@@ -4,7 +4,7 @@ import { isAdhanPlaying, listenEvent, stopAdhan, warnFailure } from "../bridge";
 import { settingsStore, type Settings } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets";
-import { Row } from "./rows";
+import { CheckRow, Row } from "./rows";
 import { SoundPicker } from "./SoundPicker";
 import { patchAlerts } from "./update";
 import { useSoundTry } from "./useSoundTry";
@@ -60,6 +60,12 @@ export function SoundSection({ s }: { s: Settings }) {
             onChange={(e) => settingsStore.set({ volume: Number(e.target.value) })}
           />
         </Row>
+        <CheckRow
+          label="إيقاف الموسيقى والفيديو مؤقتاً أثناء الأذان"
+          small="تُستأنف بعد انتهاء الأذان، وتتوقف تلاوة المصحف"
+          checked={s.pauseMediaOnAdhan}
+          onChange={(pauseMediaOnAdhan) => settingsStore.set({ pauseMediaOnAdhan })}
+        />
         <div className="sound-buttons">
           {playing ? (
             <button type="button" className="btn" onClick={() => void stopAdhan().catch(warnFailure("stop_adhan"))}>

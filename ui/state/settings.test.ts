@@ -58,6 +58,7 @@ describe("settings defaults", () => {
       },
       volume: 0.9,
       showWindowOnAdhan: true,
+      pauseMediaOnAdhan: true,
       autostart: true,
       showPhotos: true,
       night: { show: false, duhaMinutes: 15 },
@@ -202,6 +203,7 @@ describe("wrongly typed stored settings", () => {
     ["volume 1e308", { volume: 1e308 }, ["volume"]],
     ["volume below the range", { volume: 0 }, ["volume"]],
     ["showWindowOnAdhan as text", { showWindowOnAdhan: "yes" }, ["showWindowOnAdhan"]],
+    ["pauseMediaOnAdhan as a number", { pauseMediaOnAdhan: 0 }, ["pauseMediaOnAdhan"]],
     ["autostart as a number", { autostart: 1 }, ["autostart"]],
     ["clock and hijri adjustment out of range", { clock: "36h", hijriAdjustment: 7 }, ["clock", "hijriAdjustment"]],
     [

@@ -56,6 +56,8 @@ export interface Settings {
   alerts: AlertSettings;
   volume: number;
   showWindowOnAdhan: boolean;
+  /** The desktop's media players are paused (and the recitation stopped) while an adhan plays. */
+  pauseMediaOnAdhan: boolean;
   autostart: boolean;
   showPhotos: boolean;
   night: NightSettings;
@@ -100,6 +102,7 @@ export function defaultSettings(): Settings {
     alerts: defaultAlertSettings(),
     volume: 0.9,
     showWindowOnAdhan: true,
+    pauseMediaOnAdhan: true,
     autostart: true,
     showPhotos: true,
     night: { show: false, duhaMinutes: 15 },

@@ -65,6 +65,7 @@ const SETTINGS_RULES = record({
   }),
   volume: when(numberIn(0.1, 1)),
   showWindowOnAdhan: when(isBool),
+  pauseMediaOnAdhan: when(isBool),
   autostart: when(isBool),
   showPhotos: when(isBool),
   night: record({

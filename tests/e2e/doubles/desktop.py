@@ -42,10 +42,10 @@ def assert_responsive(app: "harness.App"):
 class Double:
     """One double process with its JSON record."""
 
-    def __init__(self, script: str, record: Path, mode: str = "normal"):
+    def __init__(self, script: str, record: Path, mode: str = "normal", args: tuple[str, ...] = ()):
         self.record_path = record
         self.process = subprocess.Popen(["/usr/bin/python3",
-                                         str(HERE / script), str(record), "--mode", mode])
+                                         str(HERE / script), str(record), "--mode", mode, *args])
         harness.wait_for(lambda: self.record().get("owned"), timeout=10, what=f"{script} on the bus")
 
     def record(self) -> dict:
