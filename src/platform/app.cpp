@@ -25,6 +25,7 @@
 #include "platform/glib_log.hpp"
 #include "platform/operations.hpp"
 #include "platform/recitation_server.hpp"
+#include "platform/sandbox_probe.hpp"
 #include "platform/updater_service.hpp"
 
 namespace noravel {
@@ -49,6 +50,24 @@ std::optional<std::filesystem::path> host_state_file() { return data_file("host-
 // WebKit draws through DMA-BUF buffers unless this is set; on some graphics drivers that
 // leaves the window blank.
 constexpr const char* kDmabufOffVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+
+// A working bubblewrap answers in milliseconds.
+constexpr std::chrono::milliseconds kSandboxProbeLimit{3000};
+
+// Where bubblewrap cannot make its namespaces, a sandboxed web process never starts and the
+// window stays blank: asked first, and bounded, since it runs before the window exists.
+bool web_sandbox_usable() {
+    std::string bwrap = kBubblewrap;
+#ifdef NORAVEL_TEST_HOOKS
+    // End-to-end tests only (never built into the packages): a bubblewrap that fails.
+    if (const char* fake = g_getenv("NORAVEL_TEST_BWRAP")) bwrap = fake;
+#endif
+    const auto probe = probe_web_sandbox(bwrap, kSandboxProbeLimit);
+    if (!probe.usable)
+        log_warning("bubblewrap cannot work here (" + probe.reason +
+                    "); the page's web process runs without WebKit's sandbox");
+    return probe.usable;
+}
 
 constexpr const char* kSoundNotFound = "لم يتم العثور على ملف الصوت";
 // How long quitting waits for downloads, update checks and sound starts to end; libcurl
@@ -316,7 +335,7 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
     state_ = std::make_unique<AppState>(std::move(audio_tx));
     // The page starts loading here; its first message is handled once the main loop runs again,
     // when everything below exists.
-    window_ = std::make_unique<AppWindow>(app_.get(), bridge_, automation);
+    window_ = std::make_unique<AppWindow>(app_.get(), bridge_, automation, web_sandbox_usable());
     window_->set_on_start_failed([this](const std::string& why) { return restart_without_dmabuf(why); });
     try {
         tray_ = std::make_unique<Tray>(TrayActions{

@@ -55,7 +55,9 @@ GObjectPtr<WebKitSettings> make_settings() {
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
-    webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
+    // The page writes the clipboard on a click («نسخ الآية»), which needs no permission; it
+    // never reads it, so scripts get no access of their own.
+    webkit_settings_set_javascript_can_access_clipboard(settings.get(), FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
     return settings;
 }
@@ -111,7 +113,7 @@ GtkWidget* AppWindow::make_error_page() {
     return page;
 }
 
-AppWindow::AppWindow(GtkApplication* app, PageBridge& bridge, bool automation) : bridge_(bridge) {
+AppWindow::AppWindow(GtkApplication* app, PageBridge& bridge, bool automation, bool sandbox) : bridge_(bridge) {
     GtkWidget* window = gtk_application_window_new(app);
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
     gtk_widget_set_name(window, "main");
@@ -129,6 +131,8 @@ AppWindow::AppWindow(GtkApplication* app, PageBridge& bridge, bool automation) :
 
     const auto data = make_data_manager();
     context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    // Before the context starts its first web process, as WebKit requires.
+    webkit_web_context_set_sandbox_enabled(context_.get(), sandbox ? TRUE : FALSE);
     // One local page: no need to keep pages of other sites around.
     webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_page_schemes(context_.get(), recitations_dir());

@@ -19,8 +19,9 @@ class PageBridge;
 class AppWindow final : public MainWindow {
 public:
     // Main thread. Builds the window, hidden, with its view loading the page through `bridge`.
-    // `automation` lets WebKitWebDriver drive this view (end-to-end tests).
-    AppWindow(GtkApplication* app, PageBridge& bridge, bool automation);
+    // `automation` lets WebKitWebDriver drive this view (end-to-end tests); `sandbox` runs its
+    // web process in WebKit's bubblewrap sandbox.
+    AppWindow(GtkApplication* app, PageBridge& bridge, bool automation, bool sandbox = false);
     ~AppWindow() override;
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
