@@ -316,6 +316,7 @@ bool Host::restart_without_dmabuf(const std::string& why) {
     // Waits for this process's name to be released instead of handing the launch to it.
     if (std::find(args.begin(), args.end(), "--relaunched") == args.end()) args.push_back("--relaunched");
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     g_setenv(kDmabufOffVariable, "1", TRUE);
