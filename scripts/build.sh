@@ -7,5 +7,5 @@ source scripts/build-dir.sh
 # NORAVEL_PAGE_BUILT=1: the page in ui/dist is current already (the test command built it).
 [ "${NORAVEL_PAGE_BUILT:-}" = 1 ] || (cd ui && npm run --silent build)
 reset_stale_build_dir build
-cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORAVEL_BUILD_TESTS="${NORAVEL_BUILD_TESTS:-ON}" >/dev/null
+cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORAVEL_BUILD_TESTS="${NORAVEL_BUILD_TESTS:-ON}" -DNORAVEL_TEST_HOOKS=ON >/dev/null
 cmake --build build -j"$(nproc)"

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <system_error>
 
@@ -24,19 +26,48 @@
 #include "platform/mpris_players.hpp"
 #include "platform/operations.hpp"
 #include "platform/recitation_server.hpp"
+#include "platform/sandbox_probe.hpp"
 #include "platform/updater_service.hpp"
 
 namespace noravel {
 
 namespace {
 
-// Where the handled alarms outlive this process; none without a data folder.
-std::optional<std::filesystem::path> fired_ledger() {
+// A file of the host's own in the data folder (made if missing); none without a data folder.
+std::optional<std::filesystem::path> data_file(const char* name) {
     const auto data = app_data_dir();
     if (!data) return std::nullopt;
     std::error_code ec;
     std::filesystem::create_directories(*data, ec);
-    return *data / "handled-alarms.json";
+    return *data / name;
+}
+
+// Where the handled alarms outlive this process.
+std::optional<std::filesystem::path> fired_ledger() { return data_file("handled-alarms.json"); }
+
+// What the host itself remembers between starts.
+std::optional<std::filesystem::path> host_state_file() { return data_file("host-state.json"); }
+
+// WebKit draws through DMA-BUF buffers unless this is set; on some graphics drivers that
+// leaves the window blank.
+constexpr const char* kDmabufOffVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+
+// A working bubblewrap answers in milliseconds.
+constexpr std::chrono::milliseconds kSandboxProbeLimit{3000};
+
+// Where bubblewrap cannot make its namespaces, a sandboxed web process never starts and the
+// window stays blank: asked first, and bounded, since it runs before the window exists.
+bool web_sandbox_usable() {
+    std::string bwrap = kBubblewrap;
+#ifdef NORAVEL_TEST_HOOKS
+    // End-to-end tests only (never built into the packages): a bubblewrap that fails.
+    if (const char* fake = g_getenv("NORAVEL_TEST_BWRAP")) bwrap = fake;
+#endif
+    const auto probe = probe_web_sandbox(bwrap, kSandboxProbeLimit);
+    if (!probe.usable)
+        log_warning("bubblewrap cannot work here (" + probe.reason +
+                    "); the page's web process runs without WebKit's sandbox");
+    return probe.usable;
 }
 
 constexpr const char* kSoundNotFound = "لم يتم العثور على ملف الصوت";
@@ -50,6 +81,8 @@ const GOptionEntry kOptions[] = {
     // Lets WebKitWebDriver drive the real window (end-to-end tests).
     {"automation", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, nullptr, "Allow WebKitWebDriver to drive the window",
      nullptr},
+    {"reset-renderer", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr,
+     "Draw the window with WebKit's DMA-BUF renderer again, after it was switched off for a blank window", nullptr},
     {"version", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, "Print the version and exit", nullptr},
     {"log-file", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_FILENAME, nullptr,
      "Also append the log to FILE (to attach to a bug report)", "FILE"},
@@ -158,6 +191,7 @@ Host::~Host() {
 
 int Host::run(int argc, char** argv) {
     install_glib_log_sink();
+    original_args_.assign(argv, argv + argc);
     // WebKit's memory-pressure monitor polls the memory cgroup files for the app's whole life,
     // hidden or not, and under a cgroup's limit gave nothing back (docs/performance.md). Off,
     // before the first web context starts it; NORAVEL_WEBKIT_MEMORY_MONITOR=1 keeps it, to measure.
@@ -237,6 +271,7 @@ int Host::on_command_line(GApplication* app, GApplicationCommandLine* command_li
     GVariantDict* options = g_application_command_line_get_options_dict(command_line);
     const bool hidden = g_variant_dict_contains(options, "hidden");
     const bool automation = g_variant_dict_contains(options, "automation");
+    host.choose_renderer(g_variant_dict_contains(options, "reset-renderer"));
     if (auto error = host.start(hidden, automation)) {
         print_error(*error);
         host.exit_status_ = 1;
@@ -251,12 +286,64 @@ void Host::on_activate(GApplication*, gpointer self) {
     if (host.window_) host.window_->present();
 }
 
+void Host::save_host_state_or_warn() {
+    if (!host_state_file_) return;
+    try {
+        save_host_state(*host_state_file_, host_state_);
+    } catch (const std::exception& e) {
+        log_warning(std::string("cannot save the host's state: ") + e.what());
+    }
+}
+
+// Before the first web view: WebKit reads the variable once per process.
+void Host::choose_renderer(bool reset) {
+    host_state_file_ = host_state_file();
+    if (host_state_file_) host_state_ = load_host_state(*host_state_file_);
+    if (reset && host_state_.dmabuf_renderer_off) {
+        host_state_.dmabuf_renderer_off = false;
+        save_host_state_or_warn();
+    }
+    if (host_state_.dmabuf_renderer_off) g_setenv(kDmabufOffVariable, "1", FALSE);
+}
+
+bool Host::restart_without_dmabuf(const std::string& why) {
+    if (g_getenv(kDmabufOffVariable)) {
+        log_warning(why);
+        return false;
+    }
+    log_warning(why + "; starting again without WebKit's DMA-BUF renderer, also at later starts");
+    host_state_.dmabuf_renderer_off = true;
+    save_host_state_or_warn();
+    const auto exe = current_executable();
+    if (!exe) return false;
+    std::vector<std::string> args = original_args_;
+    // The new image keeps the choice just made.
+    std::erase(args, std::string("--reset-renderer"));
+    // Waits for this process's name to be released instead of handing the launch to it.
+    if (std::find(args.begin(), args.end(), "--relaunched") == args.end()) args.push_back("--relaunched");
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    g_setenv(kDmabufOffVariable, "1", TRUE);
+    // The same process goes on as the app: under its supervisor if it had one, and without
+    // starting one of its own.
+    g_setenv("NORAVEL_SUPERVISED", "1", TRUE);
+    std::fflush(nullptr);
+    ::execv(exe->c_str(), argv.data());
+    log_warning(std::string("cannot start again: ") + std::strerror(errno));
+    g_unsetenv("NORAVEL_SUPERVISED");
+    g_unsetenv(kDmabufOffVariable);
+    return false;
+}
+
 std::optional<std::string> Host::start(bool hidden, bool automation) {
     auto [audio_tx, audio_rx] = make_audio_channel();
     state_ = std::make_unique<AppState>(std::move(audio_tx));
     // The page starts loading here; its first message is handled once the main loop runs again,
     // when everything below exists.
-    window_ = std::make_unique<AppWindow>(app_.get(), bridge_, automation);
+    window_ = std::make_unique<AppWindow>(app_.get(), bridge_, automation, web_sandbox_usable());
+    window_->set_on_start_failed([this](const std::string& why) { return restart_without_dmabuf(why); });
     try {
         tray_ = std::make_unique<Tray>(TrayActions{
             .toggle_window = [this] { toggle_window(window_->gtk_window(), [this] { window_->present(); }); },
@@ -293,6 +380,8 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
         window_->present();
         bridge_.emit("open-url", url);
     });
+    close_notice_ = std::make_unique<CloseNotice>(*notifier_, host_state_, [this] { save_host_state_or_warn(); });
+    window_->set_on_close([this] { close_notice_->window_closed(); });
     scheduler_deps_ = std::make_unique<SchedulerDeps>(
         SchedulerDeps{*state_, wall_clock_, *notifier_, bridge_, *window_, resources_, sound_failure_sentence, {}, {}});
     scheduler_deps_->fired_ledger = fired_ledger();

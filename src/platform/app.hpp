@@ -16,6 +16,7 @@
 #include "core/app_state.hpp"
 #include "core/clocks.hpp"
 #include "core/commands.hpp"
+#include "core/host_state.hpp"
 #include "core/job_runner.hpp"
 #include "core/media_pause.hpp"
 #include "core/recitation_store.hpp"
@@ -23,6 +24,7 @@
 #include "core/updater.hpp"
 #include "net/curl_http.hpp"
 #include "platform/bridge.hpp"
+#include "platform/close_notice.hpp"
 #include "platform/gobject_ptr.hpp"
 #include "platform/main_window.hpp"
 #include "platform/notifications.hpp"
@@ -52,6 +54,14 @@ private:
     static int on_command_line(GApplication* app, GApplicationCommandLine* command_line, gpointer self);
     static void on_activate(GApplication* app, gpointer self);
 
+    // Reads the host's state and, when it says so, switches WebKit's DMA-BUF renderer off
+    // (`reset`: on again, for good). Before start().
+    void choose_renderer(bool reset);
+    // The page failed to start: once, this process starts itself again without the DMA-BUF
+    // renderer and remembers that. Returns only when it did not (false).
+    bool restart_without_dmabuf(const std::string& why);
+    void save_host_state_or_warn();
+
     // The first launch: everything is built here, in dependency order.
     std::optional<std::string> start(bool hidden, bool automation);
     // Ends the jobs (or, past their deadline, the process), stops the scheduler, closes the
@@ -74,6 +84,10 @@ private:
     bool started_ = false;
     int exit_status_ = 0;
     std::optional<std::filesystem::path> relaunch_target_;
+    // What the host remembers between starts (host-state.json in the data folder).
+    std::optional<std::filesystem::path> host_state_file_;
+    std::vector<std::string> original_args_;  // as the process got them
+    HostState host_state_;
 
     // Built by the first launch in this order, each from the ones before it.
     std::unique_ptr<AppState> state_;
@@ -83,6 +97,7 @@ private:
     std::unique_ptr<RecitationDeps> recitation_deps_;
     std::unique_ptr<CommandContext> commands_;
     std::unique_ptr<DesktopNotifier> notifier_;
+    std::unique_ptr<CloseNotice> close_notice_;
     std::unique_ptr<SchedulerDeps> scheduler_deps_;
     std::unique_ptr<AdhanMediaCourtesy> media_courtesy_;
     std::unique_ptr<EventEmitter> audio_events_;

@@ -231,6 +231,7 @@ void PageBridge::page_ready() {
         flush_scheduled_ = true;
     }
     schedule_flush();
+    if (on_ready_) on_ready_();
 }
 
 void PageBridge::page_reset() {

@@ -62,6 +62,9 @@ public:
     // Any thread. Delivered on the main thread, in order, once the page is ready.
     void emit(const std::string& name, const nlohmann::ordered_json& payload) override;
 
+    // Called on the main thread each time a page says it is ready (the window watches its start).
+    void set_on_ready(std::function<void()> on_ready) { on_ready_ = std::move(on_ready); }
+
     // Main thread: the page's listeners are in place / a new document replaces the page.
     void page_ready();
     void page_reset();
@@ -74,6 +77,7 @@ private:
     void flush();
 
     CommandRunner commands_;
+    std::function<void()> on_ready_;
     AsyncCommandRunner async_commands_;
     const ShellServices* services_ = nullptr;
     WebKitWebView* view_ = nullptr;

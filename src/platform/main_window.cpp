@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/log.hpp"
 #include "platform/app_config.hpp"
 #include "platform/app_paths.hpp"
 #include "platform/bridge.hpp"
@@ -38,12 +39,6 @@ void open_externally(GtkWindow* parent, const char* uri) {
     }
 }
 
-// Closing only hides: the page, its timers and both worker threads keep running.
-gboolean on_delete(GtkWidget* window, GdkEvent*, gpointer) {
-    gtk_widget_hide(window);
-    return TRUE;
-}
-
 GObjectPtr<WebKitWebsiteDataManager> make_data_manager() {
     const auto data_dir = app_data_dir();
     const auto cache_dir = app_cache_dir();
@@ -60,14 +55,65 @@ GObjectPtr<WebKitSettings> make_settings() {
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
-    webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
+    // The page writes the clipboard on a click («نسخ الآية»), which needs no permission; it
+    // never reads it, so scripts get no access of their own.
+    webkit_settings_set_javascript_can_access_clipboard(settings.get(), FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
     return settings;
 }
 
+constexpr const char* kErrorTitle = "تعذّر عرض الواجهة";
+constexpr const char* kErrorBody = "توقفت الواجهة عن العمل مرات عدة.\nمواعيد الصلاة باقية وسيُرفع الأذان في وقته.";
+constexpr const char* kRetryLabel = "إعادة المحاولة";
+
+GtkWidget* label(const char* text, const char* css_class) {
+    GtkWidget* widget = gtk_label_new(text);
+    gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
+    gtk_label_set_justify(GTK_LABEL(widget), GTK_JUSTIFY_CENTER);
+    gtk_label_set_max_width_chars(GTK_LABEL(widget), 32);
+    gtk_style_context_add_class(gtk_widget_get_style_context(widget), css_class);
+    return widget;
+}
+
 }  // namespace
 
-AppWindow::AppWindow(GtkApplication* app, PageBridge& bridge, bool automation) : bridge_(bridge) {
+// Shown in the window instead of the page once its web process keeps dying; drawn by GTK
+// itself, so it needs no web process to show.
+GtkWidget* AppWindow::make_error_page() {
+    static const char* css =
+        ".noravel-error { background: #10243a; }"
+        ".noravel-error-title { color: #f3efe4; font-size: 20px; font-weight: bold; }"
+        ".noravel-error-body { color: #c9d3de; font-size: 15px; }"
+        ".noravel-error button { padding: 8px 28px; font-size: 15px; }";
+    GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+
+    GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 18);
+    gtk_widget_set_direction(page, GTK_TEXT_DIR_RTL);
+    gtk_widget_set_valign(page, GTK_ALIGN_FILL);
+    gtk_widget_set_halign(page, GTK_ALIGN_FILL);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 18);
+    gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
+    gtk_widget_set_halign(column, GTK_ALIGN_CENTER);
+    gtk_widget_set_vexpand(column, TRUE);
+    gtk_widget_set_margin_start(column, 32);
+    gtk_widget_set_margin_end(column, 32);
+    gtk_box_pack_start(GTK_BOX(column), label(kErrorTitle, "noravel-error-title"), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), label(kErrorBody, "noravel-error-body"), FALSE, FALSE, 0);
+    retry_ = gtk_button_new_with_label(kRetryLabel);
+    gtk_widget_set_halign(retry_, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_top(retry_, 8);
+    g_signal_connect(retry_, "clicked", G_CALLBACK(on_retry), this);
+    gtk_box_pack_start(GTK_BOX(column), retry_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(page), column, TRUE, TRUE, 0);
+    gtk_style_context_add_class(gtk_widget_get_style_context(page), "noravel-error");
+    // Its own class names: the rule touches nothing else on the screen.
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider.get()),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return page;
+}
+
+AppWindow::AppWindow(GtkApplication* app, PageBridge& bridge, bool automation, bool sandbox) : bridge_(bridge) {
     GtkWidget* window = gtk_application_window_new(app);
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
     gtk_widget_set_name(window, "main");
@@ -80,11 +126,13 @@ AppWindow::AppWindow(GtkApplication* app, PageBridge& bridge, bool automation) :
     hints.min_height = kMinHeight;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     window_ = GTK_WINDOW(window);
 
     const auto data = make_data_manager();
     context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    // Before the context starts its first web process, as WebKit requires.
+    webkit_web_context_set_sandbox_enabled(context_.get(), sandbox ? TRUE : FALSE);
     // One local page: no need to keep pages of other sites around.
     webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_page_schemes(context_.get(), recitations_dir());
@@ -107,15 +155,59 @@ AppWindow::AppWindow(GtkApplication* app, PageBridge& bridge, bool automation) :
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
-    gtk_widget_show(GTK_WIDGET(view_));  // the window itself stays hidden until the host decides
+    pages_ = GTK_STACK(gtk_stack_new());
+    gtk_stack_add_named(pages_, GTK_WIDGET(view_), "page");
+    gtk_stack_add_named(pages_, make_error_page(), "error");
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(pages_));
+    gtk_widget_show_all(GTK_WIDGET(pages_));  // the window itself stays hidden until the host decides
+    gtk_stack_set_visible_child_name(pages_, "page");
+    bridge_.set_on_ready([this] {
+        page_was_ready_ = true;
+        if (start_timer_ != 0) g_source_remove(start_timer_);
+        start_timer_ = 0;
+    });
+    start_timer_ = g_timeout_add_seconds(
+        kStartLimitSeconds,
+        [](gpointer self) -> gboolean {
+            auto& window = *static_cast<AppWindow*>(self);
+            window.start_timer_ = 0;
+            // A document that loaded has a working web process that is only slow to run its
+            // scripts (a busy machine), which a restart would not help.
+            if (window.document_loaded_) return G_SOURCE_REMOVE;
+            window.start_failed("the page was not ready " + std::to_string(kStartLimitSeconds) + " s after the start");
+            return G_SOURCE_REMOVE;
+        },
+        this);
+#ifdef NORAVEL_TEST_HOOKS
+    // End-to-end tests only (never built into the packages): a web process that dies at
+    // once unless the DMA-BUF renderer is off, as on the graphics drivers that leave the
+    // window blank.
+    if (g_getenv("NORAVEL_TEST_WEB_PROCESS_NEEDS_DMABUF_OFF") && !g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) {
+        g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                             if (event == WEBKIT_LOAD_COMMITTED) webkit_web_view_terminate_web_process(view);
+                         }),
+                         nullptr);
+    }
+#endif
     webkit_web_view_load_uri(view_, kPageStartUrl);
 }
 
+bool AppWindow::start_failed(const std::string& why) {
+    if (page_was_ready_ || !on_start_failed_) return false;
+    auto handler = std::move(on_start_failed_);
+    on_start_failed_ = nullptr;
+    return handler(why);
+}
+
 AppWindow::~AppWindow() {
+    bridge_.set_on_ready(nullptr);
+    if (start_timer_ != 0) g_source_remove(start_timer_);
     alive_.reset();
+    if (reload_timer_ != 0) g_source_remove(reload_timer_);
+    g_signal_handlers_disconnect_by_data(retry_, this);
     g_signal_handlers_disconnect_by_data(context_.get(), this);
     g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
@@ -130,6 +222,13 @@ void AppWindow::present() {
     if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) timestamp = gdk_x11_get_server_time(gdk_window);
 #endif
     gtk_window_present_with_time(window_, timestamp);
+}
+
+// Closing only hides: the page, its timers and both worker threads keep running.
+gboolean AppWindow::on_delete(GtkWidget* window, GdkEvent*, gpointer self) {
+    gtk_widget_hide(window);
+    if (auto& on_close = static_cast<AppWindow*>(self)->on_close_) on_close();
+    return TRUE;
 }
 
 void AppWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
@@ -168,12 +267,57 @@ gboolean AppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 }
 
 void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<AppWindow*>(self)->bridge_.page_reset();
+    auto& window = *static_cast<AppWindow*>(self);
+    if (event == WEBKIT_LOAD_STARTED) window.bridge_.page_reset();
+    if (event == WEBKIT_LOAD_FINISHED) window.document_loaded_ = true;
 }
 
-void AppWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
-    static_cast<AppWindow*>(self)->bridge_.page_reset();
-    webkit_web_view_load_uri(view, kPageStartUrl);
+void AppWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+    auto& window = *static_cast<AppWindow*>(self);
+    window.bridge_.page_reset();
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                           : "was ended";
+    if (window.start_failed(std::string("the page's web process ") + why + " during the start")) return;
+    if (window.reload_timer_ != 0) g_source_remove(window.reload_timer_);
+    window.reload_timer_ = 0;
+    const auto decision = window.restarts_.crashed();
+    if (decision.give_up) {
+        log_warning(std::string("the page's web process ") + why + " " +
+                    std::to_string(WebProcessRestarts::kCrashLimit) +
+                    " times in a short while; showing the error page");
+        window.show_error_page();
+        return;
+    }
+    log_warning(std::string("the page's web process ") + why + "; loading the page again in " +
+                std::to_string(decision.pause.count()) + " ms");
+    window.reload_timer_ = g_timeout_add(
+        static_cast<guint>(decision.pause.count()),
+        [](gpointer self) -> gboolean {
+            auto& window = *static_cast<AppWindow*>(self);
+            window.reload_timer_ = 0;
+            window.reload_page();
+            return G_SOURCE_REMOVE;
+        },
+        &window);
+}
+
+void AppWindow::reload_page() {
+    bridge_.page_reset();
+    gtk_stack_set_visible_child_name(pages_, "page");
+    webkit_web_view_load_uri(view_, kPageStartUrl);
+}
+
+void AppWindow::show_error_page() {
+    gtk_stack_set_visible_child_name(pages_, "error");
+    gtk_widget_grab_focus(retry_);
+}
+
+void AppWindow::on_retry(GtkButton*, gpointer self) {
+    auto& window = *static_cast<AppWindow*>(self);
+    log_warning("loading the page again at the user's request");
+    window.restarts_.reset();
+    window.reload_page();
 }
 
 WebKitWebView* AppWindow::on_automation_create_web_view(WebKitAutomationSession*, gpointer self) {

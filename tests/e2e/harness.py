@@ -176,6 +176,18 @@ def process_tree(pid: int) -> list[int]:
     return out
 
 
+def web_processes(app_pid: int) -> list[int]:
+    """The web engine's page processes under the app process `app_pid`."""
+    found = []
+    for pid in process_tree(app_pid):
+        try:
+            if Path(f"/proc/{pid}/comm").read_text().strip().startswith("WebKitWebProces"):
+                found.append(pid)
+        except OSError:
+            continue
+    return found
+
+
 def launch_directly(args: list[str], env: dict[str, str], timeout: float = 15) -> subprocess.CompletedProcess:
     """Runs the executable as a user would (no driver), waiting for it to exit."""
     return subprocess.run([str(binary()), *args], env=env, capture_output=True, text=True, timeout=timeout)
@@ -324,14 +336,7 @@ class App:
 
     def web_processes(self) -> list[int]:
         """The web engine's page processes serving this instance."""
-        found = []
-        for pid in process_tree(self.pid):
-            try:
-                if Path(f"/proc/{pid}/comm").read_text().strip().startswith("WebKitWebProces"):
-                    found.append(pid)
-            except OSError:
-                continue
-        return found
+        return web_processes(self.pid)
 
     def kill(self):
         """Ends the app abruptly (SIGKILL), as a crash or power loss would."""
