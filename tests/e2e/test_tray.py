@@ -7,7 +7,8 @@ import pytest
 import harness
 from doubles.desktop import TrayHost, assert_responsive
 
-MENU = [("standard", "إظهار نورافل"), ("standard", "إيقاف الأذان"), ("separator", None), ("standard", "خروج")]
+MENU = [("standard", "إظهار نورافل"), ("standard", "إيقاف الأذان"), ("standard", "كتم الأذان القادم"),
+        ("separator", None), ("standard", "خروج")]
 
 
 def test_item_registers_with_its_id_icon_and_initial_tooltip(tray_host, launch):
@@ -119,12 +120,12 @@ def test_secondary_click_never_toggles(tray_host, launch, method):
     assert app.visible_window() is not None
 
 
-def test_menu_has_four_entries_in_order_without_accelerators(tray_host, launch):
+def test_menu_has_its_entries_in_order_without_accelerators(tray_host, launch):
     launch("--hidden")
     menu = tray_host.wait_item().menu()
     assert [(e["type"], e["label"]) for e in menu] == MENU
     # Nothing plays yet, so there is nothing to stop.
-    assert [e["enabled"] for e in menu] == [True, False, True, True]
+    assert [e["enabled"] for e in menu] == [True, False, True, True, True]
     assert not any("shortcut" in e["props"] for e in menu)
 
 

@@ -21,7 +21,13 @@ declare global {
 }
 
 export type HostEvent =
-  "adhan" | "adhan-state" | "adhan-sound-error" | "recitation-progress" | "open-url" | "update-progress";
+  | "adhan"
+  | "adhan-state"
+  | "adhan-sound-error"
+  | "recitation-progress"
+  | "open-url"
+  | "update-progress"
+  | "mute-next-adhan";
 
 /** Alarm record as the host decodes it (see the alerts builder for the values per kind). */
 export interface HostAlarm {
@@ -81,6 +87,11 @@ export function listenOpenUrl(handler: (url: string) => void): Promise<() => voi
   return listenEvent<unknown>("open-url", (url) => {
     if (typeof url === "string") handler(url);
   });
+}
+
+/** The tray's «كتم الأذان القادم» item. */
+export function listenMuteNextAdhan(handler: () => void): Promise<() => void> {
+  return listenEvent<unknown>("mute-next-adhan", () => handler());
 }
 
 let readySent = false;
