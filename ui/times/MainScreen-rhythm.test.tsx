@@ -50,17 +50,17 @@ describe("main screen in Ramadan", () => {
 
   it("shows imsak before fajr and counts down to iftar during the fast", async () => {
     await showAt(times.dhuhr + 30 * MIN, { imsakMinutes: 15 });
-    expect(text('[data-event="imsak"] .time')).toBe(clock(times.fajr - 15 * MIN));
-    expect(text(".iftar .countdown")).toMatch(/^الإفطار بعد[٠-٩]{2}:[٠-٩]{2}:[٠-٩]{2}$/);
+    expect(text('[data-event="fajr"] .imsak-time')).toBe(`الإمساك ${clock(times.fajr - 15 * MIN)}`);
+    expect(text(".iftar-countdown")).toMatch(/^الإفطار بعد[٠-٩]{2}:[٠-٩]{2}:[٠-٩]{2}$/);
   });
 
   it("has no iftar countdown once maghrib has come, and no imsak outside Ramadan", async () => {
     await showAt(times.maghrib + MIN);
-    expect(el.querySelector(".iftar")).toBeNull();
-    expect(el.querySelector('[data-event="imsak"]')).not.toBeNull();
+    expect(el.querySelector(".iftar-countdown")).toBeNull();
+    expect(el.querySelector(".imsak-time")).not.toBeNull();
     await showAt(computeDayTimes(MAY_DAY, context).dhuhr + MIN);
-    expect(el.querySelector('[data-event="imsak"]')).toBeNull();
-    expect(el.querySelector(".iftar")).toBeNull();
+    expect(el.querySelector(".imsak-time")).toBeNull();
+    expect(el.querySelector(".iftar-countdown")).toBeNull();
   });
 
   it.each([
@@ -96,11 +96,13 @@ describe("muting the next adhan from the main screen", () => {
   it("marks the next adhan, says so, and can be undone", async () => {
     const times = computeDayTimes(MAY_DAY, context);
     await showAt(times.dhuhr - 10 * MIN);
-    const button = () => [...el.querySelectorAll<HTMLButtonElement>(".mute-btn")][0];
+    const button = () => el.querySelector<HTMLButtonElement>(".mute-btn")!;
     expect(button().textContent).toBe("كتم الأذان القادم");
+    expect(button().getAttribute("aria-pressed")).toBe("false");
     await act(() => button().click());
     expect(settingsStore.get().alerts.mutedAdhan?.at).toBe(times.dhuhr);
-    expect(text(".mute-state")).toBe("الأذان القادم مكتوم");
+    expect(button().textContent).toBe("الأذان القادم مكتوم");
+    expect(button().getAttribute("aria-pressed")).toBe("true");
     await act(() => button().click());
     expect(settingsStore.get().alerts.mutedAdhan).toBeNull();
     expect(button().textContent).toBe("كتم الأذان القادم");

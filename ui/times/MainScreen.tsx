@@ -295,35 +295,32 @@ export function MainScreen({ nav }: { nav: Nav }) {
                 </div>
               )
             )}
-            {iftar !== null && (
-              <div className="iftar">
-                <Countdown
-                  target={iftar}
-                  numerals={numerals}
-                  highlight="transparent"
-                  label="الإفطار بعد"
-                  className="iftar-countdown"
-                  staleAt={redrawAt}
-                  onStale={redraw}
-                />
+            {(iftar !== null || muted || canMute) && (
+              <div className="day-line">
+                {iftar !== null && (
+                  <Countdown
+                    target={iftar}
+                    numerals={numerals}
+                    highlight="transparent"
+                    label="الإفطار بعد"
+                    className="iftar-countdown"
+                    staleAt={redrawAt}
+                    onStale={redraw}
+                  />
+                )}
+                {(muted || canMute) && (
+                  <button
+                    type="button"
+                    className={muted ? "mute-btn on" : "mute-btn"}
+                    aria-pressed={muted !== null}
+                    title={muted ? "إلغاء الكتم" : "الأذان القادم يُعلَن بإشعار فقط"}
+                    onClick={() => (muted ? unmuteAdhan(settingsStore) : muteNextAdhan(settingsStore))}
+                  >
+                    {muted ? "الأذان القادم مكتوم" : "كتم الأذان القادم"}
+                  </button>
+                )}
               </div>
             )}
-            <div className="mute-line">
-              {muted ? (
-                <>
-                  <span className="mute-state">الأذان القادم مكتوم</span>
-                  <button type="button" className="mute-btn" onClick={() => unmuteAdhan(settingsStore)}>
-                    إلغاء الكتم
-                  </button>
-                </>
-              ) : (
-                canMute && (
-                  <button type="button" className="mute-btn" onClick={() => muteNextAdhan(settingsStore)}>
-                    كتم الأذان القادم
-                  </button>
-                )
-              )}
-            </div>
             <div className={photo ? "times-card over-photo" : "times-card"}>
               {PRAYER_KEYS.map((event) => {
                 const current = event === currentEvent;
@@ -331,13 +328,6 @@ export function MainScreen({ nav }: { nav: Nav }) {
                 const iqamaTime = event === "sunrise" ? null : iqamaOf(event, t, settings.alerts);
                 return (
                   <Fragment key={event}>
-                    {event === "fajr" && imsak !== null && (
-                      <div className="time-row dim imsak" data-event="imsak">
-                        <span className="dot" />
-                        <span className="name">الإمساك</span>
-                        <span className="time">{formatClock(imsak, display)}</span>
-                      </div>
-                    )}
                     <div
                       className={`time-row${event === "sunrise" ? " dim" : ""}${current ? " current" : ""}`}
                       data-event={event}
@@ -345,10 +335,11 @@ export function MainScreen({ nav }: { nav: Nav }) {
                     >
                       <span className="dot" style={current ? { background: colours.highlight } : undefined} />
                       <span className="name">{prayerDisplayName(event, d.weekday)}</span>
+                      {event === "fajr" && imsak !== null && (
+                        <span className="side-time imsak-time">الإمساك {formatClock(imsak, display)}</span>
+                      )}
                       {iqamaTime !== null && (
-                        <span className="iqama-time" title="الإقامة">
-                          الإقامة {formatClock(iqamaTime, display)}
-                        </span>
+                        <span className="side-time iqama-time">الإقامة {formatClock(iqamaTime, display)}</span>
                       )}
                       <span className="time">{Number.isFinite(t) ? formatClock(t, display) : "—"}</span>
                     </div>
