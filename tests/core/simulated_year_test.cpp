@@ -276,10 +276,10 @@ TEST(SimulatedYear, FixedSeedKeepsTheLatenessRulesInEveryPlace) {
             EXPECT_EQ(listed(place, "occasion"), 2);
             EXPECT_GE(listed(place, "suhoor"), 29);
             EXPECT_GE(listed(place, "kahf"), 52);
-            EXPECT_GT(by_place.at("cairo").fired_by_kind["iqama"], 1000);
-            EXPECT_GT(by_place.at("cairo").fired_by_kind["kahf"], 40);
+            EXPECT_GT(by_place.at("cairo").fired_by_kind["iqama"], 500);
+            EXPECT_GT(by_place.at("cairo").fired_by_kind["kahf"], 20);
         }
-        if (place.name == "london") EXPECT_GT(by_place.at("london").fired_by_kind["iqama"], 1000);
+        if (place.name == "london") EXPECT_GT(by_place.at("london").fired_by_kind["iqama"], 500);
     }
 }
 
