@@ -19,6 +19,12 @@ std::uint64_t lateness(std::int64_t now, std::int64_t trigger_at) {
     return static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(trigger_at);
 }
 
+// An iqama that carries a sound is played like a (short) adhan; without one it only notifies.
+bool sounds_like_adhan(const Alarm& alarm) {
+    if (alarm.kind == "adhan") return true;
+    return alarm.kind == "iqama" && alarm.sound.has_value() && !alarm.sound->empty();
+}
+
 }  // namespace
 
 std::size_t replace_schedule(AlarmSchedule& schedule, std::vector<Alarm> alarms, std::int64_t now) {
@@ -52,7 +58,7 @@ std::vector<Action> scheduler_pass(AlarmSchedule& schedule, std::int64_t now) {
         schedule.fired_ids.insert(alarm.id);
         const std::uint64_t late = lateness(now, alarm.trigger_at);
         if (late > static_cast<std::uint64_t>(kMissedAlarmLimitMs)) continue;
-        const bool adhan = alarm.kind == "adhan" && late <= static_cast<std::uint64_t>(kAdhanLatenessLimitMs);
+        const bool adhan = sounds_like_adhan(alarm) && late <= static_cast<std::uint64_t>(kAdhanLatenessLimitMs);
         actions.push_back(Action{adhan ? Action::Kind::adhan : Action::Kind::notification, std::move(alarm)});
     }
     return actions;

@@ -30,7 +30,8 @@ std::size_t replace_schedule(AlarmSchedule& schedule, std::vector<Alarm> alarms,
 std::optional<Alarm> next_alarm(const AlarmSchedule& schedule, std::int64_t now);
 
 // One scheduler pass: marks every due id and returns the actions to run, in stored order.
-// Alarms more than 30 minutes late are marked and dropped silently.
+// Alarms more than 30 minutes late are marked and dropped silently. An "adhan", or an
+// "iqama" with a sound, at most 3 minutes late sounds; every other due alarm notifies.
 std::vector<Action> scheduler_pass(AlarmSchedule& schedule, std::int64_t now);
 
 }  // namespace noravel

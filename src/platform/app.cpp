@@ -350,6 +350,8 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
             .show_window = [this] { window_->present(); },
             // A closed channel (no audio thread) just means there is nothing to stop.
             .stop_adhan = [this] { state_->audio_tx.send(Stop{}); },
+            // The page turns the next adhan into a notification and sends the schedule again.
+            .mute_next_adhan = [this] { bridge_.emit("mute-next-adhan", nullptr); },
             .quit =
                 [this] {
                     window_->hide();

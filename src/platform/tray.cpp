@@ -30,12 +30,16 @@ bool on_screen(GtkWindow* window) {
 }  // namespace
 
 const std::vector<TrayMenuEntry>& tray_menu_entries() {
+    // One entry a line, whatever fits on one.
+    // clang-format off
     static const std::vector<TrayMenuEntry> entries = {
         {"show", "إظهار نورافل"},
         {"stop", "إيقاف الأذان"},
+        {"mute", "كتم الأذان القادم"},
         {"", ""},
         {"quit", "خروج"},
     };
+    // clang-format on
     return entries;
 }
 
@@ -167,6 +171,7 @@ void Tray::activate_menu_item(std::string_view id) {
     const std::function<void()>* action = nullptr;
     if (id == "show") action = &actions_.show_window;
     else if (id == "stop") action = &actions_.stop_adhan;
+    else if (id == "mute") action = &actions_.mute_next_adhan;
     else if (id == "quit") action = &actions_.quit;
     if (action != nullptr && *action) (*action)();
 }

@@ -1,6 +1,6 @@
 // The tray icon "main": left click brings the window forward or, when it is the active
 // window, hides it; the menu shows the window, silences the adhan (enabled only while it
-// plays) or quits.
+// plays), mutes the next adhan or quits.
 #pragma once
 
 #include <functional>
@@ -22,6 +22,7 @@ struct TrayActions {
     std::function<void()> toggle_window;  // primary click on the icon
     std::function<void()> show_window;
     std::function<void()> stop_adhan;
+    std::function<void()> mute_next_adhan;  // the page decides which adhan and keeps the mark
     std::function<void()> quit;
 };
 

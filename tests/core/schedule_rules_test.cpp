@@ -114,6 +114,27 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"kind_with_trailing_space", "adhan ", 0, K::notification}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PassRules, AnIqamaSoundsOnlyWithASoundAndWithinTheAdhansLateness) {
+    struct Case {
+        std::optional<std::string> sound;
+        std::int64_t late_ms;
+        Action::Kind expected;
+    };
+    for (const Case& c :
+         {Case{"bundled:nabawi-short", 0, K::adhan}, Case{"bundled:nabawi-short", 3 * kMinute, K::adhan},
+          Case{"bundled:nabawi-short", 3 * kMinute + 1, K::notification}, Case{std::nullopt, 0, K::notification},
+          Case{"", 0, K::notification}}) {
+        AlarmSchedule schedule;
+        Alarm iqama = alarm(7, kNow - c.late_ms, "iqama");
+        iqama.sound = c.sound;
+        schedule.alarms = {iqama};
+        const auto actions = scheduler_pass(schedule, kNow);
+        ASSERT_EQ(actions.size(), 1u);
+        EXPECT_EQ(actions[0].kind, c.expected) << c.sound.value_or("(none)") << " late " << c.late_ms;
+        EXPECT_TRUE(scheduler_pass(schedule, kNow).empty()) << "never twice";
+    }
+}
+
 TEST(PassRules, FutureAlarmsAreNotDue) {
     AlarmSchedule schedule;
     schedule.alarms = {alarm(1, kNow + 1)};

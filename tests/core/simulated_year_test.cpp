@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -42,7 +44,17 @@ constexpr std::int64_t kRefreshSlot = 11;
 struct WireAlarm {
     std::int64_t id, at;
     std::string kind;
+    std::optional<std::string> sound;
 };
+
+// An id is bank × 1,600,000 + cycled day × 16 + slot within the bank (the page's alarmId).
+std::int64_t day_of_id(std::int64_t id) { return (id / 16) % kIdDayCycle; }
+std::int64_t slot_of_id(std::int64_t id) { return id / (16 * kIdDayCycle) * 16 + id % 16; }
+
+// What the host must sound: an adhan, or an iqama that carries a sound.
+bool sounds(const std::string& kind, const std::optional<std::string>& sound) {
+    return kind == "adhan" || (kind == "iqama" && sound.has_value() && !sound->empty());
+}
 
 struct Day {
     std::int64_t start, number, refresh_id;
@@ -70,14 +82,17 @@ struct Place {
             if (ids == ids_by_day.end()) continue;
             for (std::int64_t id : ids->second) {
                 const WireAlarm& a = by_id.at(id);
-                if (id % 16 != kRefreshSlot && a.at > now) list.push_back(&a);
+                if (slot_of_id(id) != kRefreshSlot && a.at > now) list.push_back(&a);
             }
         }
         list.push_back(&by_id.at(day.refresh_id));
         std::stable_sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->at < b->at; });
         nlohmann::json alarms = nlohmann::json::array();
-        for (const WireAlarm* a : list)
-            alarms.push_back({{"id", a->id}, {"triggerAt", a->at}, {"kind", a->kind}, {"title", "t"}, {"body", "b"}});
+        for (const WireAlarm* a : list) {
+            nlohmann::json alarm{{"id", a->id}, {"triggerAt", a->at}, {"kind", a->kind}, {"title", "t"}, {"body", "b"}};
+            if (a->sound) alarm["sound"] = *a->sound;
+            alarms.push_back(std::move(alarm));
+        }
         return nlohmann::json{{"alarms", alarms}}.dump();
     }
 };
@@ -94,8 +109,9 @@ std::vector<Place> load_places() {
         for (const auto& d : p.at("days"))
             place.days.push_back({d[0].get<std::int64_t>(), d[1].get<std::int64_t>(), d[2].get<std::int64_t>()});
         for (const auto& a : p.at("alarms")) {
-            WireAlarm alarm{a[0].get<std::int64_t>(), a[1].get<std::int64_t>(), a[2].get<std::string>()};
-            place.ids_by_day[alarm.id / 16].push_back(alarm.id);
+            WireAlarm alarm{a[0].get<std::int64_t>(), a[1].get<std::int64_t>(), a[2].get<std::string>(), std::nullopt};
+            if (a.size() > 3 && a[3].is_string()) alarm.sound = a[3].get<std::string>();
+            place.ids_by_day[day_of_id(alarm.id)].push_back(alarm.id);
             place.by_id.emplace(alarm.id, std::move(alarm));
         }
         places.push_back(std::move(place));
@@ -107,16 +123,18 @@ struct Counts {
     std::int64_t passes = 0, syncs = 0, jumps_forward = 0, jumps_backward = 0, suspends = 0;
     std::int64_t adhans_sounded = 0, notifications = 0, late_adhans_as_notice = 0, dropped_too_late = 0;
     std::int64_t double_fires = 0, missed_adhans = 0, fired_too_late = 0, late_without_cause = 0;
+    std::map<std::string, std::int64_t> fired_by_kind;
 };
 
 std::ostream& operator<<(std::ostream& os, const Counts& c) {
-    return os << c.passes << " passes, " << c.syncs << " set_schedule, " << c.jumps_forward << " jumps forward, "
-              << c.jumps_backward << " back, " << c.suspends << " suspends; fired: " << c.adhans_sounded
-              << " adhans sounded, " << c.notifications << " notifications (" << c.late_adhans_as_notice
-              << " of them adhans 3-30 min late), " << c.dropped_too_late
-              << " dropped > 30 min late; faults: " << c.double_fires << " double fires, " << c.missed_adhans
-              << " missed adhans, " << c.fired_too_late << " fired > 30 min late, " << c.late_without_cause
-              << " late without a jump or suspend";
+    os << c.passes << " passes, " << c.syncs << " set_schedule, " << c.jumps_forward << " jumps forward, "
+       << c.jumps_backward << " back, " << c.suspends << " suspends; fired: " << c.adhans_sounded << " adhans sounded, "
+       << c.notifications << " notifications (" << c.late_adhans_as_notice << " of them adhans 3-30 min late), "
+       << c.dropped_too_late << " dropped > 30 min late; faults: " << c.double_fires << " double fires, "
+       << c.missed_adhans << " missed adhans, " << c.fired_too_late << " fired > 30 min late, " << c.late_without_cause
+       << " late without a jump or suspend; by kind:";
+    for (const auto& [kind, n] : c.fired_by_kind) os << " " << kind << " " << n;
+    return os;
 }
 
 // Wall time during the run: monotonic (awake) time plus an offset that jumps and suspends move.
@@ -198,6 +216,7 @@ Counts simulate(const Place& place, std::uint64_t seed) {
         for (const Action& action : actions) {
             const std::int64_t late = now - action.alarm.trigger_at;
             acted[action.alarm.id] = action.kind;
+            ++counts.fired_by_kind[action.alarm.kind];
             if (!fired.insert(action.alarm.id).second) ++counts.double_fires;
             if (late > kMissedAlarmLimitMs) ++counts.fired_too_late;
             if (!disrupted && late > kPromptPassMs) ++counts.late_without_cause;
@@ -205,13 +224,13 @@ Counts simulate(const Place& place, std::uint64_t seed) {
                 ++counts.adhans_sounded;
             } else {
                 ++counts.notifications;
-                if (action.alarm.kind == "adhan") ++counts.late_adhans_as_notice;
+                if (sounds(action.alarm.kind, action.alarm.sound)) ++counts.late_adhans_as_notice;
             }
         }
         for (const Alarm& a : due) {
             const std::int64_t late = now - a.trigger_at;
             const auto it = acted.find(a.id);
-            if (a.kind == "adhan" && late <= kAdhanLatenessLimitMs &&
+            if (sounds(a.kind, a.sound) && late <= kAdhanLatenessLimitMs &&
                 (it == acted.end() || it->second != Action::Kind::adhan))
                 ++counts.missed_adhans;
             if (late > kMissedAlarmLimitMs && it == acted.end()) ++counts.dropped_too_late;
@@ -234,8 +253,10 @@ void expect_sound(const Counts& c, const std::string& where) {
 TEST(SimulatedYear, FixedSeedKeepsTheLatenessRulesInEveryPlace) {
     const auto places = load_places();
     ASSERT_EQ(places.size(), 4u) << "NORAVEL_YEAR_ALARMS must name the generated year of alarm lists";
+    std::map<std::string, Counts> by_place;
     for (const Place& place : places) {
         const Counts c = simulate(place, 20'270'101 + static_cast<std::uint64_t>(&place - places.data()));
+        by_place[place.name] = c;
         std::cout << "[ year ] " << place.name << ": " << c << "\n";
         expect_sound(c, place.name);
         // The run did exercise what it checks.
@@ -243,6 +264,22 @@ TEST(SimulatedYear, FixedSeedKeepsTheLatenessRulesInEveryPlace) {
         EXPECT_GT(c.jumps_forward + c.jumps_backward, 500) << place.name;
         EXPECT_GT(c.suspends, 500) << place.name;
         EXPECT_GT(c.late_adhans_as_notice + c.dropped_too_late, 0) << place.name;
+    }
+    // The kinds of the week's rhythm are in the lists (2027: Ramadan 1448 and Shawwal begin
+    // in Cairo's year) and fire under the same rules: iqamas sound in Cairo, notify in London.
+    const auto listed = [&](const Place& place, const std::string& kind) {
+        return std::count_if(place.by_id.begin(), place.by_id.end(),
+                             [&](const auto& e) { return e.second.kind == kind; });
+    };
+    for (const Place& place : places) {
+        if (place.name == "cairo") {
+            EXPECT_EQ(listed(place, "occasion"), 2);
+            EXPECT_GE(listed(place, "suhoor"), 29);
+            EXPECT_GE(listed(place, "kahf"), 52);
+            EXPECT_GT(by_place.at("cairo").fired_by_kind["iqama"], 500);
+            EXPECT_GT(by_place.at("cairo").fired_by_kind["kahf"], 20);
+        }
+        if (place.name == "london") EXPECT_GT(by_place.at("london").fired_by_kind["iqama"], 500);
     }
 }
 

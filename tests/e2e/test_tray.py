@@ -6,8 +6,10 @@ import pytest
 
 import harness
 from doubles.desktop import TrayHost, assert_responsive
+from test_screens import choose_city
 
-MENU = [("standard", "إظهار نورافل"), ("standard", "إيقاف الأذان"), ("separator", None), ("standard", "خروج")]
+MENU = [("standard", "إظهار نورافل"), ("standard", "إيقاف الأذان"), ("standard", "كتم الأذان القادم"),
+        ("separator", None), ("standard", "خروج")]
 
 
 def test_item_registers_with_its_id_icon_and_initial_tooltip(tray_host, launch):
@@ -119,12 +121,12 @@ def test_secondary_click_never_toggles(tray_host, launch, method):
     assert app.visible_window() is not None
 
 
-def test_menu_has_four_entries_in_order_without_accelerators(tray_host, launch):
+def test_menu_has_its_entries_in_order_without_accelerators(tray_host, launch):
     launch("--hidden")
     menu = tray_host.wait_item().menu()
     assert [(e["type"], e["label"]) for e in menu] == MENU
     # Nothing plays yet, so there is nothing to stop.
-    assert [e["enabled"] for e in menu] == [True, False, True, True]
+    assert [e["enabled"] for e in menu] == [True, False, True, True, True]
     assert not any("shortcut" in e["props"] for e in menu)
 
 
@@ -162,6 +164,24 @@ def test_stop_silences_a_playing_adhan(tray_host, launch):
     item.click("إيقاف الأذان")
     harness.wait_for(lambda: app.invoke("is_adhan_playing") == ("ok", False), what="adhan stopped")
     harness.wait_for(lambda: not stop_enabled(), what="the stop item disabled again")
+
+
+def test_mute_turns_the_next_adhan_into_a_notification_and_says_so(tray_host, launch):
+    app = launch("--hidden")
+    item = tray_host.wait_item()
+    choose_city(app, "makkah")
+
+    def next_alarm():
+        return app.invoke("next_alarm")[1] or {}
+
+    adhan = harness.wait_for(lambda: next_alarm().get("kind") == "adhan" and next_alarm(), timeout=30,
+                             what="the next adhan at the host")
+    item.click("كتم الأذان القادم")
+    harness.wait_for(lambda: next_alarm().get("id") == adhan["id"] and next_alarm().get("kind") == "notification",
+                     timeout=30, what="the same alarm sent again as a notification only")
+    assert next_alarm()["sound"] is None
+    harness.wait_for(lambda: any(t.endswith(" · الأذان القادم مكتوم") for t in tray_host.tooltips()), timeout=30,
+                     what="the tooltip saying the coming adhan is muted")
 
 
 def test_quit_ends_a_hidden_app_with_exit_code_zero(tray_host, app_env, binary):

@@ -15,3 +15,15 @@ export { hostSyncStatus } from "./hostSyncStatus";
 export type { HostSyncStatus } from "./hostSyncStatus";
 export { startTrayTooltip } from "./trayTooltip";
 export { AdhanOverlay, listenAdhanEvents } from "./AdhanOverlay";
+export { KAHF_LINK, imsakOf, iqamaOf } from "./schedule";
+export {
+  MUTE_KEPT_AFTER_MS,
+  createAdhanMute,
+  muteNextAdhan,
+  mutedAdhanAt,
+  nextAdhanToMute,
+  startAdhanMute,
+  unmuteAdhan,
+} from "./mute";
+export { iftarAt, iqamaWaitAt, shownHijriDate } from "./rhythm";
+export type { IqamaWait } from "./rhythm";

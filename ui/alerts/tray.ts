@@ -4,6 +4,16 @@ import { PRAYER_NAMES, formatClock, formatCountdown, type ClockFormat, type Nume
 export interface TooltipEvent {
   event: PrayerKey;
   time: number;
+  /** The time is the prayer's iqama, not its adhan. */
+  iqama?: boolean;
+}
+
+/** What the line adds after the next event while it holds. */
+export interface TooltipExtras {
+  /** Maghrib, while the fast of a Ramadan day lasts. */
+  iftarAt?: number | null;
+  /** The muted adhan's time, while it is ahead. */
+  mutedUntil?: number | null;
 }
 
 export interface TooltipSettings {
@@ -16,7 +26,11 @@ export interface TooltipSettings {
  * The tray's tooltip lines while `next` is the next event, for any instant; the event's clock
  * time is written once. Digits follow the numerals setting.
  */
-export function tooltipWriter(next: TooltipEvent | null, settings: TooltipSettings): (now: number) => string {
+export function tooltipWriter(
+  next: TooltipEvent | null,
+  settings: TooltipSettings,
+  extras: TooltipExtras = {},
+): (now: number) => string {
   if (!next || !settings.location) {
     const fixed = settings.location ? "نورافل" : "نورافل — اختر مدينتك";
     return () => fixed;
@@ -26,12 +40,25 @@ export function tooltipWriter(next: TooltipEvent | null, settings: TooltipSettin
     numerals: settings.numerals,
     clock: settings.clock,
   });
-  const head = `نورافل — ${PRAYER_NAMES[next.event]} ${time} (بعد `;
+  const name = next.iqama ? `إقامة ${PRAYER_NAMES[next.event]}` : PRAYER_NAMES[next.event];
+  const head = `نورافل — ${name} ${time} (بعد `;
   // hours and minutes only: the countdown without ":ss"
-  return (now) => `${head}${formatCountdown(next.time - now, settings.numerals).slice(0, -3)})`;
+  const hoursMinutes = (ms: number) => formatCountdown(ms, settings.numerals).slice(0, -3);
+  const { iftarAt, mutedUntil } = extras;
+  return (now) => {
+    let line = `${head}${hoursMinutes(next.time - now)})`;
+    if (iftarAt != null && now < iftarAt) line += ` · الإفطار بعد ${hoursMinutes(iftarAt - now)}`;
+    if (mutedUntil != null && now < mutedUntil) line += " · الأذان القادم مكتوم";
+    return line;
+  };
 }
 
 /** The tray's tooltip line for the next event at `now`. */
-export function tooltipLine(next: TooltipEvent | null, now: number, settings: TooltipSettings): string {
-  return tooltipWriter(next, settings)(now);
+export function tooltipLine(
+  next: TooltipEvent | null,
+  now: number,
+  settings: TooltipSettings,
+  extras: TooltipExtras = {},
+): string {
+  return tooltipWriter(next, settings, extras)(now);
 }

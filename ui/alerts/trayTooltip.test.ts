@@ -1,10 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CITIES } from "../places";
 import { MemoryStore, defaultSettings, locationFromCity, type Settings } from "../state";
-import { computeDayTimes } from "../timetable";
+import { computeDayTimes, formatClock, formatCountdown } from "../timetable";
 import type { TooltipStep } from "../bridge";
 import { tooltipLine } from "./tray";
-import { TOOLTIP_PLAN_MS, TOOLTIP_REFRESH_MS, createTrayTooltip, nextEventFor, tooltipPlan } from "./trayTooltip";
+import {
+  TOOLTIP_PLAN_MS,
+  TOOLTIP_REFRESH_MS,
+  createTrayTooltip,
+  nextEventFor,
+  tooltipLineAt,
+  tooltipPlan,
+} from "./trayTooltip";
 
 const MAKKAH = locationFromCity(CITIES[0]);
 const MIN = 60_000;
@@ -37,14 +44,12 @@ describe("tray tooltip", () => {
     const [{ text, upcoming }] = sent;
     const now = Date.now();
     const settings = { ...defaultSettings(), location: MAKKAH };
+    expect(text).toBe(tooltipLineAt(now, settings));
     expect(text).toBe(tooltipLine(nextEventFor(now, settings), now, settings));
-    expect(upcoming[0]).toEqual({
-      at: now + 30_000,
-      text: tooltipLine(nextEventFor(now + 30_000, settings), now + 30_000, settings),
-    });
+    expect(upcoming[0]).toEqual({ at: now + 30_000, text: tooltipLineAt(now + 30_000, settings) });
     for (const [i, step] of upcoming.entries()) {
       if (i > 0) expect(step.at).toBeGreaterThan(upcoming[i - 1].at);
-      expect(step.text).toBe(tooltipLine(nextEventFor(step.at, settings), step.at, settings));
+      expect(step.text).toBe(tooltipLineAt(step.at, settings));
     }
     // every minute boundary up to the horizon, plus the instants of the events
     const boundaries = upcoming.filter((step) => step.at % MIN === 0);
@@ -72,10 +77,15 @@ describe("tray tooltip", () => {
     const { store, sent, tooltip } = setup();
     tooltip.start();
     store.set({ numerals: "latn", clock: "24h" });
-    expect(sent.at(-1)!.text).toBe("نورافل — الظهر 12:31 (بعد 03:30)");
-    expect(sent.at(-1)!.upcoming.every((step) => /^نورافل — \S+ \d\d?:\d\d \(بعد \d\d:\d\d\)$/.test(step.text))).toBe(
-      true,
-    );
+    // 1 Ramadan 1445: the fast's countdown to maghrib follows until maghrib
+    expect(sent.at(-1)!.text).toBe("نورافل — الظهر 12:31 (بعد 03:30) · الإفطار بعد 09:28");
+    expect(
+      sent
+        .at(-1)!
+        .upcoming.every((step) =>
+          /^نورافل — \S+ \d\d?:\d\d \(بعد \d\d:\d\d\)( · الإفطار بعد \d\d:\d\d)?$/.test(step.text),
+        ),
+    ).toBe(true);
     const count = sent.length;
     store.set({ volume: 0.3, showPhotos: false });
     expect(sent).toHaveLength(count);
@@ -88,11 +98,48 @@ describe("tray tooltip", () => {
     tooltip.start();
     await vi.advanceTimersByTimeAsync(TOOLTIP_REFRESH_MS);
     expect(sent).toHaveLength(2);
-    expect(sent[1].text).toBe("نورافل — الظهر ١٢:٣١ م (بعد ٠٣:٠٠)");
+    expect(sent[1].text).toBe("نورافل — الظهر ١٢:٣١ م (بعد ٠٣:٠٠) · الإفطار بعد ٠٨:٥٨");
     expect(sent[1].upcoming.at(-1)!.at).toBeGreaterThan(sent[0].upcoming.at(-1)!.at);
   });
 
   it("finds no next event without a place", () => {
     expect(nextEventFor(Date.now(), { ...defaultSettings(), location: null })).toBeNull();
+  });
+});
+
+describe("tray tooltip through the day's rhythm", () => {
+  const MAY_DAY = { year: 2024, month: 5, day: 13 };
+  const base = { ...defaultSettings(), location: MAKKAH };
+  const day = (date = MAY_DAY) =>
+    computeDayTimes(date, { coordinates: MAKKAH, settings: base.calc, countryCode: "SA", hijriAdjustment: 0 });
+  const clock = (t: number) => formatClock(t, { timeZone: MAKKAH.timeZone, numerals: "arab", clock: "12h" });
+
+  it("counts down to the iqama after the adhan, then to the next prayer", () => {
+    const { asr, maghrib } = day();
+    const settings = { ...base, alerts: { ...base.alerts, iqama: { ...base.alerts.iqama, asr: 15 } } };
+    const { text, upcoming } = tooltipPlan(asr + 2 * MIN, settings, 20 * MIN);
+    expect(text).toBe(`نورافل — إقامة العصر ${clock(asr + 15 * MIN)} (بعد ٠٠:١٣)`);
+    const after = upcoming.find((step) => step.at === asr + 15 * MIN);
+    expect(after?.text).toBe(
+      `نورافل — المغرب ${clock(maghrib)} (بعد ${formatCountdown(maghrib - asr - 15 * MIN).slice(0, -3)})`,
+    );
+  });
+
+  it("says the coming adhan is muted until its time", () => {
+    const { dhuhr } = day();
+    const settings = { ...base, alerts: { ...base.alerts, mutedAdhan: { id: 1, at: dhuhr } } };
+    const { text, upcoming } = tooltipPlan(dhuhr - 5 * MIN, settings, 10 * MIN);
+    expect(text).toBe(`نورافل — الظهر ${clock(dhuhr)} (بعد ٠٠:٠٥) · الأذان القادم مكتوم`);
+    expect(upcoming.find((step) => step.at === dhuhr)?.text).not.toContain("مكتوم");
+  });
+
+  it("counts down to iftar during Ramadan's fast and stops at maghrib", () => {
+    const { maghrib } = day({ year: 2024, month: 3, day: 11 });
+    const { text, upcoming } = tooltipPlan(maghrib - 90 * MIN, base, 2 * 3_600_000);
+    expect(text).toMatch(/ · الإفطار بعد ٠١:٣٠$/);
+    const at = upcoming.findIndex((step) => step.at === maghrib);
+    expect(upcoming[at - 1].text).toMatch(/ · الإفطار بعد ٠٠:٠[٠١]$/);
+    expect(upcoming[at].text).toMatch(/^نورافل — العشاء /);
+    expect(upcoming.slice(at).some((step) => step.text.includes("الإفطار"))).toBe(false);
   });
 });

@@ -1,9 +1,11 @@
 import { setTrayTooltip, warnFailure, type TooltipStep } from "../bridge";
 import { settingsStore, type Settings, type Store } from "../state";
-import { buildTimeline, prayerStatus, zonedCivilDate } from "../timetable";
+import { buildTimeline, computeDayTimes, prayerStatus, zonedCivilDate } from "../timetable";
+import { mutedAdhanAt } from "./mute";
+import { iftarAt, iqamaWaitAt } from "./rhythm";
 import { scheduleOptions } from "./schedule";
 import { SYNC_REPEAT_MS } from "./sync";
-import { tooltipWriter, type TooltipEvent } from "./tray";
+import { tooltipWriter, type TooltipEvent, type TooltipExtras } from "./tray";
 
 const MINUTE = 60_000;
 /** How far ahead the host is given the tooltip's texts. */
@@ -11,18 +13,44 @@ export const TOOLTIP_PLAN_MS = 12 * 3_600_000;
 /** How often the texts are sent afresh; with the schedule sync, so a hidden page wakes once for both. */
 export const TOOLTIP_REFRESH_MS = SYNC_REPEAT_MS;
 
-/** The next event after `now` for the chosen place, as the main screen counts down to it. */
-export function nextEventFor(now: number, settings: Settings): TooltipEvent | null {
+interface Moment {
+  next: TooltipEvent;
+  extras: TooltipExtras;
+}
+
+/** What the line says at `now`: the iqama still ahead or the next event, and the extras. */
+function momentFor(now: number, settings: Settings): Moment | null {
   const location = settings.location;
   if (!location) return null;
   try {
     const today = zonedCivilDate(now, location.timeZone);
-    const { next } = prayerStatus(now, buildTimeline(today, scheduleOptions(settings, location, 1)));
-    return { event: next.event, time: next.time };
+    const options = scheduleOptions(settings, location, 1);
+    const { current, next } = prayerStatus(now, buildTimeline(today, options));
+    const iqama = iqamaWaitAt(now, current, settings.alerts);
+    const extras: TooltipExtras = {
+      iftarAt: iftarAt(now, today, computeDayTimes(today, options), settings.hijriAdjustment),
+      mutedUntil: mutedAdhanAt(now, settings)?.at ?? null,
+    };
+    if (iqama) return { next: { event: iqama.event, time: iqama.time, iqama: true }, extras };
+    return { next: { event: next.event, time: next.time }, extras };
   } catch (error) {
     console.warn("tray tooltip: next event could not be computed:", error);
     return null;
   }
+}
+
+/**
+ * What the tooltip counts down to after `now` for the chosen place, as the main screen does:
+ * the iqama between an adhan and its iqama, else the next event.
+ */
+export function nextEventFor(now: number, settings: Settings): TooltipEvent | null {
+  return momentFor(now, settings)?.next ?? null;
+}
+
+/** The tooltip's line at `now`: what the plan's step at that instant reads. */
+export function tooltipLineAt(now: number, settings: Settings): string {
+  const moment = momentFor(now, settings);
+  return tooltipWriter(moment?.next ?? null, settings, moment?.extras)(now);
 }
 
 export interface TooltipPlan {
@@ -38,8 +66,9 @@ export interface TooltipPlan {
  * show them without waking the page.
  */
 export function tooltipPlan(now: number, settings: Settings, horizonMs = TOOLTIP_PLAN_MS): TooltipPlan {
-  let next = nextEventFor(now, settings);
-  let write = tooltipWriter(next, settings);
+  let moment = momentFor(now, settings);
+  let next = moment?.next ?? null;
+  let write = tooltipWriter(next, settings, moment?.extras);
   const plan: TooltipPlan = { text: write(now), upcoming: [] };
   const end = now + horizonMs;
   let at = now;
@@ -49,9 +78,10 @@ export function tooltipPlan(now: number, settings: Settings, horizonMs = TOOLTIP
     if (at > end) break;
     if (at >= next.time) {
       // the host keeps the last line it has when the following event cannot be computed
-      next = nextEventFor(at, settings);
-      if (!next) break;
-      write = tooltipWriter(next, settings);
+      moment = momentFor(at, settings);
+      if (!moment) break;
+      next = moment.next;
+      write = tooltipWriter(next, settings, moment.extras);
     }
     plan.upcoming.push({ at, text: write(at) });
   }

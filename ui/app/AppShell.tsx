@@ -13,6 +13,7 @@ import { AdhkarTab, adhkarViewStore } from "../adhkar";
 import { AdhanOverlay } from "../alerts";
 import { isShellAvailable } from "../bridge";
 import { useStore } from "../state";
+import { kahfRequestStore } from "./kahfLink";
 import { MainScreen } from "../times";
 import { SaveWarning } from "./SaveWarning";
 import { Icon, popPage, pushPage, type IconName, type Nav, type PageId } from "../widgets";
@@ -136,6 +137,11 @@ export function AppShell() {
   useEffect(() => {
     if (adhkarRequests > 0) setTab("azkar");
   }, [adhkarRequests]);
+  // A clicked al-Kahf reminder opens the reader.
+  const kahf = useStore(kahfRequestStore);
+  useEffect(() => {
+    if (kahf.target) openQuran(kahf.target);
+  }, [kahf, openQuran]);
 
   return (
     <ShellContext.Provider value={api}>

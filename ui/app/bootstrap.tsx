@@ -3,12 +3,13 @@ import "./styles.css";
 import { useEffect, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { listenAdhkarLinks } from "../adhkar";
-import { listenAdhanEvents, startScheduleSync, startTrayTooltip } from "../alerts";
+import { listenAdhanEvents, startAdhanMute, startScheduleSync, startTrayTooltip } from "../alerts";
 import { ensureNotificationPermission, markPageReady, startPageLog, warnFailure } from "../bridge";
 import { settingsStore } from "../state";
 import { whenTimeZoneLoaded } from "../timetable";
 import { AppShell } from "./AppShell";
 import { afterFirstPaint } from "./afterFirstPaint";
+import { listenKahfLinks } from "./kahfLink";
 import { registerFonts } from "./fonts";
 
 let started = false;
@@ -43,7 +44,7 @@ function start(): void {
   const root = document.getElementById("root");
   if (!root) return;
   // Host events held back until now are delivered once the overlay listens.
-  void Promise.all([listenAdhanEvents(), listenAdhkarLinks()]).then(markPageReady);
+  void Promise.all([listenAdhanEvents(), listenAdhkarLinks(), listenKahfLinks(), startAdhanMute()]).then(markPageReady);
   createRoot(root).render(
     <OnMount run={mounted}>
       <AppShell />

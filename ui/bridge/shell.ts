@@ -27,7 +27,8 @@ export type HostEvent =
   | "recitation-progress"
   | "recitation-stop"
   | "open-url"
-  | "update-progress";
+  | "update-progress"
+  | "mute-next-adhan";
 
 /** Alarm record as the host decodes it (see the alerts builder for the values per kind). */
 export interface HostAlarm {
@@ -87,6 +88,11 @@ export function listenOpenUrl(handler: (url: string) => void): Promise<() => voi
   return listenEvent<unknown>("open-url", (url) => {
     if (typeof url === "string") handler(url);
   });
+}
+
+/** The tray's «كتم الأذان القادم» item. */
+export function listenMuteNextAdhan(handler: () => void): Promise<() => void> {
+  return listenEvent<unknown>("mute-next-adhan", () => handler());
 }
 
 let readySent = false;

@@ -4,7 +4,7 @@
 
 import { addCivilDays, type CivilDate } from "../dates";
 import { solarPosition, type Coordinates, type Instant } from "../engine";
-import { zoneOffsetMs } from "../timetable";
+import { zonedWallClock } from "../timetable";
 
 export const KAABA: Coordinates = Object.freeze({ latitude: 21.4225, longitude: 39.8262 });
 /** Mean Earth radius (IUGG), km. */
@@ -133,11 +133,7 @@ export function nextSunOverKaaba(after: Instant): Instant {
 
 /** The instants of a civil day's start and end (next day's start) in a time zone. */
 export function zonedDayBounds(date: CivilDate, timeZone: string | null | undefined): [Instant, Instant] {
-  const start = (d: CivilDate) => {
-    const utc = Date.UTC(d.year, d.month - 1, d.day);
-    // the offset in force just after the local midnight, found from a first guess
-    return utc - zoneOffsetMs(utc - zoneOffsetMs(utc, timeZone), timeZone);
-  };
+  const start = (d: CivilDate) => zonedWallClock(d, 0, timeZone);
   return [start(date), start(addCivilDays(date, 1))];
 }
 

@@ -97,6 +97,12 @@ export function CalculationSection({ s }: { s: Settings }) {
             onChange={(hijriAdjustment) => settingsStore.set({ hijriAdjustment })}
           />
         </Row>
+        <CheckRow
+          label="اليوم الهجري يبدأ من المغرب"
+          small="يتغير التاريخ الهجري المعروض عند المغرب بدل منتصف الليل؛ أيام رمضان وعشاؤه تبقى بحسب اليوم الميلادي"
+          checked={s.hijriFromMaghrib}
+          onChange={(hijriFromMaghrib) => settingsStore.set({ hijriFromMaghrib })}
+        />
       </div>
     </>
   );

@@ -4,6 +4,7 @@ import { AlertsSection } from "./AlertsSection";
 import { CalculationSection } from "./CalculationSection";
 import { CitySection } from "./CitySection";
 import { DisplaySection } from "./DisplaySection";
+import { RhythmSection } from "./RhythmSection";
 import { SoundSection } from "./SoundSection";
 import { StartupSection } from "./StartupSection";
 import "./settings.css";
@@ -14,6 +15,7 @@ export function SettingsScreen({ nav }: { nav: Nav }) {
     <Page title="الإعدادات" onBack={nav.back} className="settings">
       <CitySection s={s} nav={nav} />
       <AlertsSection s={s} />
+      <RhythmSection s={s} />
       <SoundSection s={s} />
       <StartupSection s={s} />
       <CalculationSection s={s} />

@@ -3,7 +3,17 @@ export type { Store } from "./store";
 export { ADHAN_SOUND_CATALOGUE, catalogueSoundRef, hasShortVariant } from "./sounds";
 export type { CreditedWork, SoundRef } from "./sounds";
 export { FIVE_PRAYERS, defaultSettings, locationFromCity, settingsStore } from "./settings";
-export type { AlertSettings, FivePrayer, Location, NightSettings, PrayerAlert, Settings } from "./settings";
+export type {
+  AlertSettings,
+  FivePrayer,
+  FridaySettings,
+  IqamaAlert,
+  Location,
+  MutedAdhan,
+  NightSettings,
+  PrayerAlert,
+  Settings,
+} from "./settings";
 export {
   DEFAULT_RECITER_ID,
   DEFAULT_PRACTICE,

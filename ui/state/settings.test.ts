@@ -55,6 +55,11 @@ describe("settings defaults", () => {
         shortSound: null,
         azkarMorning: false,
         azkarEvening: false,
+        iqama: { fajr: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 },
+        iqamaAlert: "notification",
+        friday: { reminder: false, reminderMinutes: 45, kahf: false, kahfMinute: 540 },
+        suhoorMinutes: 0,
+        mutedAdhan: null,
       },
       volume: 0.9,
       showWindowOnAdhan: true,
@@ -62,6 +67,8 @@ describe("settings defaults", () => {
       autostart: true,
       showPhotos: true,
       night: { show: false, duhaMinutes: 15 },
+      imsakMinutes: 10,
+      hijriFromMaghrib: false,
     });
   });
 
@@ -231,6 +238,31 @@ describe("wrongly typed stored settings", () => {
       ],
     ],
     ["night rows of the wrong shape", { night: { show: "yes", duhaMinutes: 45 } }, ["night.show", "night.duhaMinutes"]],
+    [
+      "iqama, Friday and Ramadan fields out of range",
+      {
+        alerts: {
+          iqama: { fajr: 61, asr: 20, isha: "10" },
+          iqamaAlert: "loud",
+          friday: { reminder: true, reminderMinutes: 5, kahfMinute: 1440 },
+          suhoorMinutes: -1,
+          mutedAdhan: { id: "3", at: 1 },
+        },
+        imsakMinutes: 25,
+        hijriFromMaghrib: "yes",
+      },
+      [
+        "alerts.iqama.fajr",
+        "alerts.iqama.isha",
+        "alerts.iqamaAlert",
+        "alerts.friday.reminderMinutes",
+        "alerts.friday.kahfMinute",
+        "alerts.suhoorMinutes",
+        "alerts.mutedAdhan",
+        "imsakMinutes",
+        "hijriFromMaghrib",
+      ],
+    ],
     ["duha minutes not whole", { night: { show: true, duhaMinutes: 12.5 } }, ["night.duhaMinutes"]],
     [
       "calc fields of the wrong type",
@@ -268,6 +300,17 @@ describe("wrongly typed stored settings", () => {
     expect(s.alerts.sunrise).toBe(true);
     expect(s.alerts.prayers.asr).toEqual({ mode: "adhan", reminderMinutes: 15 });
     expect(s.calc.adjustments.dhuhr).toBe(3);
+  });
+
+  it("keeps the valid iqama minutes and Friday choices beside a wrong one", () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const s = load(
+      JSON.stringify({
+        alerts: { iqama: { fajr: 99, asr: 20 }, friday: { reminder: true, reminderMinutes: 200, kahf: true } },
+      }),
+    ).store.get();
+    expect(s.alerts.iqama).toEqual({ fajr: 0, dhuhr: 0, asr: 20, maghrib: 0, isha: 0 });
+    expect(s.alerts.friday).toEqual({ reminder: true, reminderMinutes: 45, kahf: true, kahfMinute: 540 });
   });
 
   it.each([

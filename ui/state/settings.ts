@@ -28,6 +28,32 @@ export interface AlertSettings {
   shortSound: SoundRef | null;
   azkarMorning: boolean;
   azkarEvening: boolean;
+  /** Minutes from each prayer's adhan to its iqama, 1–60; 0 for none. */
+  iqama: Record<FivePrayer, number>;
+  /** At the iqama: the short adhan sound, a notification, or nothing. */
+  iqamaAlert: IqamaAlert;
+  friday: FridaySettings;
+  /** Minutes before imsak for the suhoor reminder in Ramadan; 0 for none. */
+  suhoorMinutes: number;
+  /** The one coming adhan the user silenced: its alarm id and time. */
+  mutedAdhan: MutedAdhan | null;
+}
+
+export type IqamaAlert = "short" | "notification" | "off";
+
+export interface FridaySettings {
+  /** A reminder `reminderMinutes` before the Friday prayer. */
+  reminder: boolean;
+  /** 10–120. */
+  reminderMinutes: number;
+  /** A reminder to read al-Kahf on Friday at `kahfMinute` (minutes after midnight). */
+  kahf: boolean;
+  kahfMinute: number;
+}
+
+export interface MutedAdhan {
+  id: number;
+  at: number;
 }
 
 /** The chosen place: a copy of a catalogue city. */
@@ -61,6 +87,10 @@ export interface Settings {
   autostart: boolean;
   showPhotos: boolean;
   night: NightSettings;
+  /** Minutes before fajr of imsak in Ramadan, 0–20. */
+  imsakMinutes: number;
+  /** The Hijri date shown turns at maghrib instead of midnight. */
+  hijriFromMaghrib: boolean;
 }
 
 /** The settings' `location` for a catalogue city. */
@@ -78,7 +108,11 @@ export function locationFromCity(city: {
 
 export function defaultAlertSettings(): AlertSettings {
   const prayers = {} as Record<FivePrayer, PrayerAlert>;
-  for (const prayer of FIVE_PRAYERS) prayers[prayer] = { mode: "adhan", reminderMinutes: 0 };
+  const iqama = {} as Record<FivePrayer, number>;
+  for (const prayer of FIVE_PRAYERS) {
+    prayers[prayer] = { mode: "adhan", reminderMinutes: 0 };
+    iqama[prayer] = 0;
+  }
   return {
     enabled: true,
     prayers,
@@ -88,6 +122,11 @@ export function defaultAlertSettings(): AlertSettings {
     shortSound: null,
     azkarMorning: false,
     azkarEvening: false,
+    iqama,
+    iqamaAlert: "notification",
+    friday: { reminder: false, reminderMinutes: 45, kahf: false, kahfMinute: 9 * 60 },
+    suhoorMinutes: 0,
+    mutedAdhan: null,
   };
 }
 
@@ -106,6 +145,8 @@ export function defaultSettings(): Settings {
     autostart: true,
     showPhotos: true,
     night: { show: false, duhaMinutes: 15 },
+    imsakMinutes: 10,
+    hijriFromMaghrib: false,
   };
 }
 

@@ -25,6 +25,10 @@ function isLocation(v: unknown): boolean {
   );
 }
 
+function isMutedAdhan(v: unknown): boolean {
+  return isRecord(v) && Number.isSafeInteger(v.id) && Number.isSafeInteger(v.at);
+}
+
 const prayerAlert = record({
   mode: when(oneOf("adhan", "short", "notification", "off")),
   // The settings screen offers up to an hour.
@@ -62,6 +66,16 @@ const SETTINGS_RULES = record({
     shortSound: when(orNull(isSoundRef)),
     azkarMorning: when(isBool),
     azkarEvening: when(isBool),
+    iqama: eachDefault(when(wholeIn(0, 60))),
+    iqamaAlert: when(oneOf("short", "notification", "off")),
+    friday: record({
+      reminder: when(isBool),
+      reminderMinutes: when(wholeIn(10, 120)),
+      kahf: when(isBool),
+      kahfMinute: when(wholeIn(0, 24 * 60 - 1)),
+    }),
+    suhoorMinutes: when(wholeIn(0, 120)),
+    mutedAdhan: when(orNull(isMutedAdhan)),
   }),
   volume: when(numberIn(0.1, 1)),
   showWindowOnAdhan: when(isBool),
@@ -72,6 +86,8 @@ const SETTINGS_RULES = record({
     show: when(isBool),
     duhaMinutes: when(wholeIn(10, 30)),
   }),
+  imsakMinutes: when(wholeIn(0, 20)),
+  hijriFromMaghrib: when(isBool),
 });
 
 /**

@@ -11,6 +11,7 @@ import {
   nightTimes,
   prayerDisplayName,
   type NightTimes,
+  toNumerals,
   zonedCivilDate,
   type Numerals,
 } from "../timetable";
@@ -18,7 +19,18 @@ import { Icon, type IconName, type Nav } from "../widgets";
 import { BACKGROUND_PHOTOS, choosePhoto, isOwnPhoto, type BackgroundPhoto } from "./photos";
 import { dayModelFor, statusAt, type DayModel } from "./dayModel";
 import { DEFAULT_PLACE, SKY_THEMES, skyBackground, skyThemeBySun, type SkyTheme } from "./sky";
-import { SyncWarning } from "../alerts";
+import {
+  SyncWarning,
+  iftarAt,
+  imsakOf,
+  iqamaOf,
+  iqamaWaitAt,
+  muteNextAdhan,
+  mutedAdhanAt,
+  nextAdhanToMute,
+  shownHijriDate,
+  unmuteAdhan,
+} from "../alerts";
 import "./times.css";
 
 /** The night's own rows, each after the time it follows. */
@@ -68,6 +80,11 @@ interface CountdownProps {
   target: number;
   numerals: Numerals;
   highlight: string;
+  /** The words before the time; "بعد" when absent. */
+  label?: string;
+  /** Minutes only, rounded up ("٨ د"), instead of hours, minutes and seconds. */
+  minutes?: boolean;
+  className?: string;
   /** When the screen around it is out of date; its tick calls `onStale` once past that. */
   staleAt: number;
   onStale(): void;
@@ -78,7 +95,7 @@ interface CountdownProps {
  * tick re-renders nothing, and its box (fixed size, contained) repaints alone. It stops
  * while the page is hidden.
  */
-function Countdown({ target, numerals, highlight, staleAt, onStale }: CountdownProps) {
+function Countdown({ target, numerals, highlight, label, minutes, className, staleAt, onStale }: CountdownProps) {
   const digits = useRef<HTMLSpanElement>(null);
   useLayoutEffect(() => {
     const el = digits.current;
@@ -88,7 +105,8 @@ function Countdown({ target, numerals, highlight, staleAt, onStale }: CountdownP
     let id = 0;
     const draw = () => {
       const now = Date.now();
-      const value = formatCountdown(Math.max(0, target - now), numerals);
+      const left = Math.max(0, target - now);
+      const value = minutes ? `${toNumerals(Math.ceil(left / 60_000), numerals)} د` : formatCountdown(left, numerals);
       if (text.data !== value) text.data = value;
       if (now >= staleAt + STALE_GRACE_MS) onStale();
     };
@@ -114,11 +132,11 @@ function Countdown({ target, numerals, highlight, staleAt, onStale }: CountdownP
       window.clearTimeout(id);
       document.removeEventListener("visibilitychange", onVisibility);
     };
-  }, [target, numerals, staleAt, onStale]);
+  }, [target, numerals, minutes, staleAt, onStale]);
   return (
-    <div className="countdown" style={{ borderColor: highlight }}>
-      <span>بعد</span>
-      <span className="digits" ref={digits} />
+    <div className={className ? `countdown ${className}` : "countdown"} style={{ borderColor: highlight }}>
+      <span>{label ?? "بعد"}</span>
+      <span className={minutes ? "digits minutes" : "digits"} ref={digits} />
     </div>
   );
 }
@@ -203,7 +221,14 @@ export function MainScreen({ nav }: { nav: Nav }) {
   const display = { timeZone: place.timeZone, numerals, clock };
 
   const next = status?.next ?? null;
-  const redrawAt = staleAt(now, next?.time);
+  // Between an adhan and its iqama the screen counts down to the iqama.
+  const iqama = location ? iqamaWaitAt(now, status?.current, settings.alerts) : null;
+  const iftar = location ? iftarAt(now, d.today, d.times, hijriAdjustment) : null;
+  const imsak = d.ramadan && Number.isFinite(d.times.fajr) ? imsakOf(d.times.fajr, settings.imsakMinutes) : null;
+  const muted = mutedAdhanAt(now, settings);
+  const canMute = location !== null && !muted && nextAdhanToMute(now, settings) !== null;
+  const hijri = shownHijriDate(now, d.today, d.times.maghrib, hijriAdjustment, settings.hijriFromMaghrib);
+  const redrawAt = staleAt(now, iqama?.time ?? next?.time);
   const redraw = useRedrawAt(redrawAt);
   const night = settings.night.show ? nightTimes(d.times, d.nextFajr, settings.night.duhaMinutes) : null;
   const currentEvent = status && sameCivilDate(status.current.date, d.today) ? status.current.event : null;
@@ -231,7 +256,7 @@ export function MainScreen({ nav }: { nav: Nav }) {
         </div>
 
         <button type="button" className="dates" title="جدول الشهر" onClick={() => nav.open("month")}>
-          {d.hijri && <span className="hijri">{formatHijriDate(d.hijri, numerals)}</span>}
+          {hijri && <span className="hijri">{formatHijriDate(hijri, numerals)}</span>}
           <span className="gregorian">{formatGregorianDate(d.today, d.weekday, numerals)}</span>
         </button>
 
@@ -239,24 +264,68 @@ export function MainScreen({ nav }: { nav: Nav }) {
 
         {location ? (
           <>
-            {next && (
-              <div className="next">
-                <div className="next-label">{next.event === "sunrise" ? "الوقت القادم" : "الصلاة القادمة"}</div>
-                <div className="next-name">{prayerDisplayName(next.event, civilWeekday(next.date))}</div>
-                <div className="next-time">{formatClock(next.time, display)}</div>
+            {iqama ? (
+              <div className="next" data-iqama={iqama.event}>
+                <div className="next-label">إقامة صلاة</div>
+                <div className="next-name">{prayerDisplayName(iqama.event, civilWeekday(iqama.date))}</div>
+                <div className="next-time">{formatClock(iqama.time, display)}</div>
                 <Countdown
-                  target={next.time}
+                  target={iqama.time}
                   numerals={numerals}
                   highlight={colours.highlight}
+                  label="الإقامة بعد"
+                  minutes
                   staleAt={redrawAt}
                   onStale={redraw}
                 />
+              </div>
+            ) : (
+              next && (
+                <div className="next">
+                  <div className="next-label">{next.event === "sunrise" ? "الوقت القادم" : "الصلاة القادمة"}</div>
+                  <div className="next-name">{prayerDisplayName(next.event, civilWeekday(next.date))}</div>
+                  <div className="next-time">{formatClock(next.time, display)}</div>
+                  <Countdown
+                    target={next.time}
+                    numerals={numerals}
+                    highlight={colours.highlight}
+                    staleAt={redrawAt}
+                    onStale={redraw}
+                  />
+                </div>
+              )
+            )}
+            {(iftar !== null || muted || canMute) && (
+              <div className="day-line">
+                {iftar !== null && (
+                  <Countdown
+                    target={iftar}
+                    numerals={numerals}
+                    highlight="transparent"
+                    label="الإفطار بعد"
+                    className="iftar-countdown"
+                    staleAt={redrawAt}
+                    onStale={redraw}
+                  />
+                )}
+                {(muted || canMute) && (
+                  <button
+                    type="button"
+                    className={muted ? "mute-btn on" : "mute-btn"}
+                    aria-pressed={muted !== null}
+                    title={muted ? "إلغاء الكتم" : "الأذان القادم يُعلَن بإشعار فقط"}
+                    onClick={() => (muted ? unmuteAdhan(settingsStore) : muteNextAdhan(settingsStore))}
+                  >
+                    {muted ? "الأذان القادم مكتوم" : "كتم الأذان القادم"}
+                  </button>
+                )}
               </div>
             )}
             <div className={photo ? "times-card over-photo" : "times-card"}>
               {PRAYER_KEYS.map((event) => {
                 const current = event === currentEvent;
                 const t = d.times[event];
+                const iqamaTime = event === "sunrise" ? null : iqamaOf(event, t, settings.alerts);
                 return (
                   <Fragment key={event}>
                     <div
@@ -266,6 +335,12 @@ export function MainScreen({ nav }: { nav: Nav }) {
                     >
                       <span className="dot" style={current ? { background: colours.highlight } : undefined} />
                       <span className="name">{prayerDisplayName(event, d.weekday)}</span>
+                      {event === "fajr" && imsak !== null && (
+                        <span className="side-time imsak-time">الإمساك {formatClock(imsak, display)}</span>
+                      )}
+                      {iqamaTime !== null && (
+                        <span className="side-time iqama-time">الإقامة {formatClock(iqamaTime, display)}</span>
+                      )}
                       <span className="time">{Number.isFinite(t) ? formatClock(t, display) : "—"}</span>
                     </div>
                     {night &&

@@ -15,6 +15,7 @@ import {
   buildTimeline,
   computeDayTimes,
   hijriDateFor,
+  isRamadan,
   polarRuleFor,
   prayerStatus,
   type DayTimes,
@@ -32,6 +33,8 @@ export interface DayModel {
   /** The next day's fajr (the end of this day's night), or the invalid instant. */
   nextFajr: number;
   hijri: HijriDate | null;
+  /** The civil day is in Ramadan by the adjusted Hijri calendar. */
+  ramadan: boolean;
   weekday: number;
   methodName: string;
   /** The polar-circle rule that placed today's times, or null when the sun rises and sets. */
@@ -79,6 +82,7 @@ function computeDay(
     timeline,
     nextFajr: nextFajr ?? INVALID_INSTANT,
     hijri: hijriDateFor(today, hijriAdjustment),
+    ramadan: isRamadan(today, hijriAdjustment),
     weekday: civilWeekday(today),
     methodName: CALCULATION_METHODS[resolveMethodId(calc, place.country)].name,
     polar,

@@ -1,5 +1,13 @@
 // Public face of the day timetable and its Arabic formatting.
-export { hasTimeZone, loadMoreTimeZones, whenTimeZoneLoaded, zoneOffsetMs, zonedCivilDate, zonedParts } from "./zone";
+export {
+  hasTimeZone,
+  loadMoreTimeZones,
+  whenTimeZoneLoaded,
+  zoneOffsetMs,
+  zonedCivilDate,
+  zonedParts,
+  zonedWallClock,
+} from "./zone";
 export type { ZonedParts } from "./zone";
 export { buildTimeline, computeDayTimes, hijriDateFor, isRamadan, polarRuleFor, prayerStatus } from "./timetable";
 export { NIGHT_TIME_NAMES, nightTimes } from "./night";
@@ -8,6 +16,7 @@ export type { DayContext, DayTimes, PrayerStatus, PrayerTheme, TimelineEntry } f
 export {
   GREGORIAN_MONTH_NAMES,
   HIJRI_MONTH_NAMES,
+  JUMUAH_NAME,
   PRAYER_NAMES,
   WEEKDAY_NAMES,
   formatClock,

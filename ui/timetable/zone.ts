@@ -138,6 +138,13 @@ export function zoneOffsetMs(instant: Instant, timeZone?: string | null): number
   return rulesFor(timeZone).offsetOfEpochMilli(instant).totalSeconds() * 1000;
 }
 
+/** The instant a civil date's wall clock in a zone reads `minutes` after midnight. */
+export function zonedWallClock(date: CivilDate, minutes: number, timeZone?: string | null): Instant {
+  const utc = Date.UTC(date.year, date.month - 1, date.day) + minutes * 60_000;
+  // the offset in force just after that wall-clock time, found from a first guess
+  return utc - zoneOffsetMs(utc - zoneOffsetMs(utc, timeZone), timeZone);
+}
+
 /** Local wall-clock milliseconds (as if UTC) of a valid instant. */
 function localMs(instant: Instant, timeZone: string | null | undefined): number {
   if (!Number.isFinite(instant)) return Number.NaN;
