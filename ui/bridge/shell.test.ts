@@ -79,6 +79,12 @@ describe("in a plain browser", () => {
     expect(() => shell.markPageReady()).not.toThrow();
   });
 
+  it("printPage opens the browser's print dialog", async () => {
+    const print = vi.spyOn(window, "print").mockImplementation(() => {});
+    await expect(shell.printPage()).resolves.toBe(true);
+    expect(print).toHaveBeenCalledTimes(1);
+  });
+
   it("saveTextFile downloads the file under its name", async () => {
     const clicked: Array<{ download: string; href: string }> = [];
     vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
@@ -243,6 +249,17 @@ describe("inside the application", () => {
       "dialog:save",
       { fileName: "مواقيت.ics", filterName: "تقويم", extensions: ["ics"], contents: "BEGIN:VCALENDAR\r\n" },
     ]);
+  });
+
+  it("printPage asks the host's print operation and answers whether the user printed", async () => {
+    const print = vi.spyOn(window, "print");
+    for (const printed of [true, false]) {
+      const bridge = fakeBridge({ "print:page": () => printed });
+      const shell = await loadWith(bridge);
+      await expect(shell.printPage()).resolves.toBe(printed);
+      expect(bridge.calls).toEqual([["plugin", "print:page", {}]]);
+    }
+    expect(print).not.toHaveBeenCalled();
   });
 
   it("saveTextFile passes the host's error on", async () => {

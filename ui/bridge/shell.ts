@@ -300,6 +300,18 @@ export async function saveTextFile(request: SaveRequest): Promise<string | null>
   return typeof saved === "string" ? saved : null;
 }
 
+/**
+ * Prints the page through the system's print dialog (the web view's own print operation);
+ * true when the user printed. In a browser, the browser's print dialog.
+ */
+export async function printPage(): Promise<boolean> {
+  if (!bridge) {
+    window.print();
+    return true;
+  }
+  return (await shellService<boolean>("print:page")) === true;
+}
+
 /** Asks a yes/no question; the browser's own confirmation box outside the application. */
 export async function confirmDialog(message: string): Promise<boolean> {
   if (!bridge) {

@@ -10,12 +10,17 @@ import { MonthScreen } from "./MonthScreen";
 const saved = vi.hoisted(() => ({
   requests: [] as SaveRequest[],
   answer: (() => Promise.resolve(null)) as (r: SaveRequest) => Promise<string | null>,
+  prints: 0,
 }));
 vi.mock("../bridge", async (real) => ({
   ...(await real<typeof import("../bridge")>()),
   saveTextFile: (request: SaveRequest) => {
     saved.requests.push(request);
     return saved.answer(request);
+  },
+  printPage: () => {
+    saved.prints += 1;
+    return Promise.resolve(true);
   },
 }));
 
@@ -130,10 +135,10 @@ describe("export", () => {
 });
 
 describe("print", () => {
-  it("opens the system's print dialog and names the Hijri months under the civil month", async () => {
-    const print = vi.spyOn(window, "print").mockImplementation(() => {});
+  it("asks the host to print and names the Hijri months under the civil month", async () => {
+    saved.prints = 0;
     await act(() => button("طباعة").click());
-    expect(print).toHaveBeenCalledTimes(1);
+    expect(saved.prints).toBe(1);
     expect(el.querySelector(".month-span")!.textContent).toBe("شعبان – رمضان 1445 هـ");
   });
 

@@ -1,4 +1,5 @@
 import { Fragment, useCallback, useEffect, useRef, useState } from "react";
+import { printPage, warnFailure } from "../bridge";
 import { CALCULATION_METHODS, PRAYER_KEYS, resolveMethodId, type PrayerKey } from "../engine";
 import { settingsStore, useStore, type Location } from "../state";
 import {
@@ -134,7 +135,7 @@ export function MonthScreen({ nav }: { nav: Nav }) {
 
   const actions = rows && (
     <>
-      <button type="button" className="month-action" onClick={() => window.print()}>
+      <button type="button" className="month-action" onClick={() => void printPage().catch(warnFailure("printing"))}>
         <Icon name="print" size={17} />
         <span>طباعة</span>
       </button>
