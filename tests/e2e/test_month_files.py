@@ -165,7 +165,7 @@ def test_a_years_calendar_and_spreadsheet_hold_the_screens_times(launch, tmp_pat
         assert [t or "—" for t in times] == [screen[date][p] for p in PRAYERS], date
 
 
-def test_cancelling_the_save_dialog_writes_nothing(launch, tmp_path):
+def test_a_cancelled_save_dialog_is_no_error_and_leaves_the_sheet_ready(launch):
     app = launch()
     main = app.wait_visible()
     open_month(app, PLACES["cairo"])
