@@ -16,7 +16,7 @@ APT_PACKAGES=(
   xdotool wmctrl openbox smem pulseaudio pulseaudio-utils stress-ng
   webkit2gtk-driver chromium
   lintian desktop-file-utils appstream weston
-  python3 python3-gi python3-pytest python3-nacl gir1.2-glib-2.0
+  python3 python3-gi python3-pytest python3-nacl python3-icalendar gir1.2-glib-2.0 poppler-utils
   playerctl
   nodejs npm
 )

@@ -1,14 +1,18 @@
-// Small files the host keeps that must survive a crash or a power cut whole.
+// Replacing a file whole, so that a crash or a power cut leaves either the old file or the new
+// one, never a part of either.
 #pragma once
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string_view>
 
 namespace noravel {
 
-// Replaces `file` with `text`: written beside it, flushed to the disk, then renamed over it,
-// so a reader finds the old contents or the new ones, never a mix. Throws on failure, with
-// nothing left behind.
-void replace_file_durably(const std::filesystem::path& file, std::string_view text);
+// Writes `contents` into a new file beside `target`, flushes it to the disk, renames it over
+// `target` and flushes the folder. A new file gets `mode` (less the umask); a file that is
+// replaced keeps its own permissions. Throws std::system_error carrying the errno of the step
+// that failed; the temporary file is gone then and `target` is as it was.
+void replace_file(const std::filesystem::path& target, std::string_view contents, mode_t mode = 0666);
 
 }  // namespace noravel

@@ -40,7 +40,7 @@ void save_fired_ledger(const fs::path& file, const AlarmSchedule& schedule, std:
     for (const Alarm& a : schedule.alarms)
         if (schedule.fired_ids.count(a.id) != 0 && recent(a.trigger_at, now))
             doc.push_back({{"id", a.id}, {"triggerAt", a.trigger_at}});
-    replace_file_durably(file, doc.dump() + "\n");
+    replace_file(file, doc.dump() + "\n", 0600);
 }
 
 }  // namespace noravel

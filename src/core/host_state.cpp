@@ -36,7 +36,7 @@ void save_host_state(const std::filesystem::path& file, const HostState& state) 
     nlohmann::json doc = read_object(file);
     doc[kCloseNotice] = state.close_notice_shown;
     doc[kDmabufOff] = state.dmabuf_renderer_off;
-    replace_file_durably(file, doc.dump(1) + "\n");
+    replace_file(file, doc.dump(1) + "\n", 0600);
 }
 
 }  // namespace noravel

@@ -404,15 +404,17 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
     update_options.stop = jobs_.stopping();
     update_http_ = std::make_unique<CurlHttpClient>(std::move(update_options));
     updater_ = std::make_shared<Updater>(compiled_updater_config(), *update_http_, bridge_, current_executable);
-    register_shell_services(services_, ServiceParts{*notifier_, window_->gtk_window(), jobs_, updater_,
-                                                    [this](std::filesystem::path program) {
-                                                        // Started from main() once this host has
-                                                        // released the application's name.
-                                                        relaunch_target_ = std::move(program);
-                                                        window_->hide();
-                                                        g_application_quit(G_APPLICATION(app_.get()));
-                                                    },
-                                                    recitation_server()});
+    register_shell_services(
+        services_, ServiceParts{*notifier_, window_->gtk_window(), jobs_, updater_,
+                                [this](std::filesystem::path program) {
+                                    // Started from main() once this host has
+                                    // released the application's name.
+                                    relaunch_target_ = std::move(program);
+                                    window_->hide();
+                                    g_application_quit(G_APPLICATION(app_.get()));
+                                },
+                                recitation_server(),
+                                [this](std::function<void(bool)> done) { window_->print_page(std::move(done)); }});
 
     try {
         audio_thread_ = std::jthread([this, rx = std::move(audio_rx), playing = state_->adhan_playing]() mutable {

@@ -6,6 +6,8 @@
 #endif
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,7 @@
 #include "platform/bridge.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/page_server.hpp"
+#include "platform/user_data.hpp"
 
 namespace noravel {
 
@@ -25,6 +28,10 @@ constexpr int kWindowWidth = 460;
 constexpr int kWindowHeight = 780;
 constexpr int kMinWidth = 380;
 constexpr int kMinHeight = 600;
+// The name "Print to File" offers for the PDF.
+constexpr const char* kPrintFileName = "مواقيت الصلاة";
+// With --automation only: printing writes a PDF to this absolute path, without a dialog.
+constexpr const char* kPrintToFileVariable = "NORAVEL_PRINT_TO_FILE";
 
 bool is_page_url(const char* uri) {
     const std::string prefix = std::string(kPageOrigin) + "/";
@@ -75,6 +82,9 @@ GtkWidget* label(const char* text, const char* css_class) {
     return widget;
 }
 
+// GTK's printer that writes files, under the name its file backend gives it in this language.
+const char* file_printer_name() { return g_dgettext("gtk30", "Print to File"); }
+
 }  // namespace
 
 // Shown in the window instead of the page once its web process keeps dying; drawn by GTK
@@ -113,7 +123,8 @@ GtkWidget* AppWindow::make_error_page() {
     return page;
 }
 
-AppWindow::AppWindow(GtkApplication* app, PageBridge& bridge, bool automation, bool sandbox) : bridge_(bridge) {
+AppWindow::AppWindow(GtkApplication* app, PageBridge& bridge, bool automation, bool sandbox)
+    : bridge_(bridge), automation_(automation) {
     GtkWidget* window = gtk_application_window_new(app);
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
     gtk_widget_set_name(window, "main");
@@ -318,6 +329,89 @@ void AppWindow::on_retry(GtkButton*, gpointer self) {
     log_warning("loading the page again at the user's request");
     window.restarts_.reset();
     window.reload_page();
+}
+
+namespace {
+
+// Answers a print once, whichever of the operation's signals comes first.
+struct PrintAnswer {
+    std::function<void(bool)> done;
+    GObjectPtr<WebKitPrintOperation> operation;  // kept until it has ended
+    void operator()(bool printed) {
+        operation.reset();
+        if (!done) return;
+        auto once = std::move(done);
+        done = nullptr;
+        once(printed);
+    }
+};
+using SharedPrintAnswer = std::shared_ptr<PrintAnswer>;
+
+void delete_print_answer(gpointer data, GClosure*) { delete_user_data<SharedPrintAnswer>(data); }
+
+gboolean run_idle_task(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void AppWindow::print_page(std::function<void(bool)> done) {
+    GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view_));
+    GObjectPtr<GtkPageSetup> setup(gtk_page_setup_new());
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_page_setup_set_paper_size_and_default_margins(setup.get(), a4);
+    gtk_paper_size_free(a4);
+    gtk_page_setup_set_orientation(setup.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
+    webkit_print_operation_set_page_setup(operation.get(), setup.get());
+
+    GObjectPtr<GtkPrintSettings> settings(print_settings_ ? gtk_print_settings_copy(print_settings_.get())
+                                                          : gtk_print_settings_new());
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME, kPrintFileName);
+    g_signal_connect(operation.get(), "finished", G_CALLBACK(on_print_finished), this);
+    g_signal_connect(operation.get(), "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer) {
+                         log_warning(std::string("printing failed: ") + (error ? error->message : "no reason given"));
+                     }),
+                     nullptr);
+
+    const char* to_file = automation_ ? g_getenv(kPrintToFileVariable) : nullptr;
+    if (to_file && g_path_is_absolute(to_file)) {
+        gtk_print_settings_set_printer(settings.get(), file_printer_name());
+        g_autofree gchar* uri = g_filename_to_uri(to_file, nullptr, nullptr);
+        gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        webkit_print_operation_set_print_settings(operation.get(), settings.get());
+        // Answered once the file is written, or writing failed.
+        auto answer = std::make_shared<PrintAnswer>(PrintAnswer{
+            std::move(done), GObjectPtr<WebKitPrintOperation>(WEBKIT_PRINT_OPERATION(g_object_ref(operation.get())))});
+        g_signal_connect_data(
+            operation.get(), "finished",
+            G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) { (**static_cast<SharedPrintAnswer*>(data))(true); }),
+            to_user_data(std::make_unique<SharedPrintAnswer>(answer)), delete_print_answer, GConnectFlags(0));
+        g_signal_connect_data(operation.get(), "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError*, gpointer data) {
+                                  (**static_cast<SharedPrintAnswer*>(data))(false);
+                              }),
+                              to_user_data(std::make_unique<SharedPrintAnswer>(answer)), delete_print_answer,
+                              GConnectFlags(0));
+        webkit_print_operation_print(operation.get());
+        return;
+    }
+    webkit_print_operation_set_print_settings(operation.get(), settings.get());
+    // The dialog runs a loop of its own: first let the page's call return.
+    auto task = std::make_unique<std::function<void()>>(
+        [this, operation = std::shared_ptr<WebKitPrintOperation>(operation.release(), g_object_unref),
+         done = std::move(done)] {
+            const auto response = webkit_print_operation_run_dialog(operation.get(), window_);
+            done(response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT);
+        });
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_idle_task, to_user_data(std::move(task)),
+                    delete_user_data<std::function<void()>>);
+}
+
+void AppWindow::on_print_finished(WebKitPrintOperation* operation, gpointer data) {
+    auto* self = static_cast<AppWindow*>(data);
+    if (GtkPrintSettings* used = webkit_print_operation_get_print_settings(operation))
+        self->print_settings_.reset(gtk_print_settings_copy(used));
 }
 
 WebKitWebView* AppWindow::on_automation_create_web_view(WebKitAutomationSession*, gpointer self) {

@@ -40,6 +40,10 @@ public:
     }
     // Called after a close request has hidden the window.
     void set_on_close(std::function<void()> on_close) { on_close_ = std::move(on_close); }
+    // Prints the page through the system's print dialog, on A4 portrait unless the user picks
+    // otherwise; `done` learns whether the user printed. With --automation and
+    // NORAVEL_PRINT_TO_FILE set, writes that PDF instead and answers once it is written.
+    void print_page(std::function<void(bool printed)> done);
 
     // Any thread: the work hops to the main thread and is dropped once the window is gone.
     void show() override;
@@ -54,6 +58,7 @@ private:
     void reload_page();
     void show_error_page();
     GtkWidget* make_error_page();
+    static void on_print_finished(WebKitPrintOperation*, gpointer self);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
     static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self);
 
@@ -75,6 +80,9 @@ private:
     SteadyMonotonicClock clock_;
     WebProcessRestarts restarts_{clock_};
     guint reload_timer_ = 0;
+    bool automation_ = false;
+    // The choices of the last print dialog (printer, copies), offered again by the next.
+    GObjectPtr<GtkPrintSettings> print_settings_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

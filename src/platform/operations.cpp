@@ -15,9 +15,18 @@ namespace noravel {
 void register_shell_services(ShellServices& services, const ServiceParts& parts) {
     register_notification_services(services, parts.notifier);
     register_autostart_services(services);
-    register_dialog_services(services, parts.window);
+    register_dialog_services(services, parts.window, parts.jobs);
     register_updater_services(services, parts.jobs, parts.updater, parts.relaunch);
     register_recitation_services(services, parts.recitation_server);
+    // Answers true once the user printed (or the test's file is written), false when cancelled.
+    services.add("print:page", ServiceKind::async, {},
+                 [print = parts.print_page](const nlohmann::json&, ShellReply reply) {
+                     if (!print) {
+                         reply.reject("printing is not available");
+                         return;
+                     }
+                     print([reply](bool printed) { reply.resolve(printed); });
+                 });
 }
 
 std::string operation_list(const ShellServices& services) {

@@ -25,6 +25,8 @@ struct ServiceParts {
     std::shared_ptr<Updater> updater;
     std::function<void(std::filesystem::path program)> relaunch;  // main thread
     RecitationServer recitation_server;
+    // Prints the page (main thread); the callback learns whether anything was printed.
+    std::function<void(std::function<void(bool)>)> print_page;
 };
 
 // Adds every shell service of the host to `services`.

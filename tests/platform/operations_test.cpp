@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace noravel {
@@ -34,7 +35,8 @@ TEST(Operations, TheHostRegistersExactlyThePageContractList) {
     register_shell_services(
         services, ServiceParts{notifier, nullptr, jobs,
                                std::make_shared<Updater>(UpdaterConfig{}, http, events, [] { return std::nullopt; }),
-                               [](std::filesystem::path) {}, *parse_recitation_server(kDefaultRecitationServer)});
+                               [](std::filesystem::path) {}, *parse_recitation_server(kDefaultRecitationServer),
+                               [](std::function<void(bool)> done) { done(false); }});
     std::ifstream in(std::string(NORAVEL_SOURCE_DIR) + "/ui/bridge/operations.txt");
     ASSERT_TRUE(in) << "ui/bridge/operations.txt";
     std::stringstream expected;

@@ -1,21 +1,60 @@
-// The page's dialogs: request checks, filters, and what each response answers. The shown
-// dialogs are driven by emitting their responses, so no person is needed.
+// The page's dialogs: request checks, filters, what each response answers and how a saved file
+// is written. The shown dialogs are driven by emitting their responses, so no person is needed.
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/job_runner.hpp"
 #include "platform/dialogs.hpp"
+#include "platform/shell_services.hpp"
 
 using namespace noravel;
 using nlohmann::json;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        gchar* dir = g_dir_make_tmp("noravel-save-XXXXXX", nullptr);
+        path = dir;
+        g_free(dir);
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
 
 TEST(DialogPatterns, MatchEveryLetterCase) {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -61,6 +100,41 @@ TEST(DialogRequests, MalformedArgumentsAreRefused) {
     for (const auto& a : bad_open) EXPECT_THROW(parse_open_request(a), std::invalid_argument) << a.dump();
     const std::vector<json> bad_ask = {json::object(), {{"message", 1}}, {{"message", "m"}, {"okLabel", false}}};
     for (const auto& a : bad_ask) EXPECT_THROW(parse_ask_request(a), std::invalid_argument) << a.dump();
+}
+
+TEST(DialogRequests, SaveTakesAPlainNameAndBoundedContents) {
+    const json good = {{"fileName", "مواقيت الصلاة - لندن - 2025.ics"},
+                       {"filterName", "تقويم"},
+                       {"extensions", {"ics"}},
+                       {"contents", "BEGIN:VCALENDAR\r\n"}};
+    SaveFileRequest r = parse_save_request(good);
+    EXPECT_EQ(r.file_name, "مواقيت الصلاة - لندن - 2025.ics");
+    EXPECT_EQ(r.extensions, std::vector<std::string>{"ics"});
+    EXPECT_EQ(r.contents, "BEGIN:VCALENDAR\r\n");
+
+    const auto with = [&](const char* key, json value) {
+        json a = good;
+        a[key] = std::move(value);
+        return a;
+    };
+    json no_name = good;
+    no_name.erase("fileName");
+    const std::vector<json> bad = {
+        no_name,
+        with("fileName", ""),
+        with("fileName", "../a.ics"),
+        with("fileName", "/tmp/a.ics"),
+        with("fileName", ".."),
+        with("fileName", "a\nb.ics"),
+        with("fileName", std::string(256, 'a')),
+        with("fileName", std::string("\xff\xfe.ics")),
+        with("extensions", {"ics", "*"}),
+        with("contents", 12),
+        with("contents", nullptr),
+        with("contents", std::string(kMaxSaveBytes + 1, 'x')),
+    };
+    for (const auto& a : bad) EXPECT_THROW(parse_save_request(a), std::invalid_argument) << a.dump().substr(0, 120);
+    EXPECT_NO_THROW(parse_save_request(with("contents", std::string(kMaxSaveBytes, 'x'))));
 }
 
 TEST(DialogRequests, AskFillsTheUsualTextsWhenLeftOut) {
@@ -215,4 +289,170 @@ TEST_F(ShownDialogs, OpenAnswersTheChosenFile) {
     g_unlink(file.c_str());
     g_rmdir(dir);
     g_free(dir);
+}
+
+TEST_F(ShownDialogs, SaveOffersTheSuggestedNameConfirmsOverwritesAndCancelIsNoError) {
+    SaveFileRequest req = parse_save_request(
+        {{"fileName", "مواقيت الصلاة.csv"}, {"filterName", "جدول بيانات"}, {"extensions", {"csv"}}, {"contents", "x"}});
+    GtkFileChooserNative* dialog = show_save_dialog(nullptr, req, record());
+    drain();
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_SAVE);
+    EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
+    gchar* name = gtk_file_chooser_get_current_name(chooser);
+    EXPECT_STREQ(name, "مواقيت الصلاة.csv");
+    g_free(name);
+    GSList* filters = gtk_file_chooser_list_filters(chooser);
+    ASSERT_EQ(g_slist_length(filters), 1u);
+    EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(filters->data)), "جدول بيانات");
+    g_slist_free(filters);
+
+    g_signal_emit_by_name(dialog, "response", GTK_RESPONSE_CANCEL);
+    drain();
+    EXPECT_EQ(answers_, std::vector<json>{nullptr});
+}
+
+// The whole service: the dialog the page's call opens, answered, then the file written off the
+// main loop and the saved path answered.
+TEST_F(ShownDialogs, SaveServiceWritesTheChosenFileAndAnswersItsPath) {
+    ShellServices services;
+    JobRunner jobs(1);
+    register_dialog_services(services, nullptr, jobs);
+    struct Sink final : ShellReplySink {
+        std::mutex mutex;
+        std::vector<std::pair<bool, json>> got;
+        void answer(bool ok, json value, std::string error) override {
+            std::lock_guard lock(mutex);
+            got.emplace_back(ok, ok ? std::move(value) : json(error));
+        }
+        std::size_t count() {
+            std::lock_guard lock(mutex);
+            return got.size();
+        }
+    };
+    gchar* tmp = g_dir_make_tmp("noravel-save-XXXXXX", nullptr);
+    const std::string folder = tmp;
+    g_free(tmp);
+    const std::string contents =
+        "\xEF\xBB\xBF"
+        "التاريخ,الفجر\r\n2025-01-01,06:13\r\n";
+    const json args = {
+        {"fileName", "جدول.csv"}, {"filterName", "جدول بيانات"}, {"extensions", {"csv"}}, {"contents", contents}};
+
+    // The open save dialog among the toplevels (a plain file chooser when no portal answers).
+    const auto open_chooser = [] {
+        GtkFileChooser* found = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next)
+            if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)) &&
+                gtk_file_chooser_get_action(GTK_FILE_CHOOSER(w->data)) == GTK_FILE_CHOOSER_ACTION_SAVE)
+                found = GTK_FILE_CHOOSER(w->data);
+        g_list_free(windows);
+        return found;
+    };
+    const auto answered = [&](Sink& sink) {
+        for (gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+             sink.count() == 0 && g_get_monotonic_time() < until;) {
+            gtk_main_iteration_do(FALSE);
+            g_usleep(5000);
+        }
+        return sink.count() == 1;
+    };
+
+    auto saved = std::make_shared<Sink>();
+    services.call("dialog:save", args, ShellReply(saved));
+    drain();
+    GtkFileChooser* chooser = open_chooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(gtk_file_chooser_set_current_folder(chooser, folder.c_str()));
+    gtk_file_chooser_set_current_name(chooser, "جدول.csv");
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(answered(*saved));
+    EXPECT_EQ(saved->got[0], (std::pair<bool, json>{true, folder + "/جدول.csv"}));
+    EXPECT_EQ(read_file(folder + "/جدول.csv"), contents);
+
+    // Cancelled: null, no error, nothing written.
+    auto cancelled = std::make_shared<Sink>();
+    services.call("dialog:save", args, ShellReply(cancelled));
+    drain();
+    chooser = open_chooser();
+    ASSERT_NE(chooser, nullptr);
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(answered(*cancelled));
+    EXPECT_EQ(cancelled->got[0], (std::pair<bool, json>{true, nullptr}));
+    std::filesystem::remove_all(folder);
+}
+
+// --- writing a saved file ---
+
+TEST(SavedFiles, WriteTheWholeTextAndReplaceAnOldFileKeepingItsPermissions) {
+    TempFolder dir;
+    const fs::path file = dir.path / "مواقيت.ics";
+    const std::string year(700 * 1024, 'x');
+    write_saved_file(file.string(), year);
+    EXPECT_EQ(read_file(file), year);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"مواقيت.ics"});  // no temporary file left
+
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    write_saved_file(file.string(), "BEGIN:VCALENDAR\r\n");
+    EXPECT_EQ(read_file(file), "BEGIN:VCALENDAR\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"مواقيت.ics"});
+}
+
+TEST(SavedFiles, FailuresAreWordedForTheUserAndLeaveNothingBehind) {
+    TempFolder dir;
+    // A folder that does not exist.
+    try {
+        write_saved_file((dir.path / "gone" / "a.csv").string(), "x");
+        ADD_FAILURE() << "no error for a missing folder";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "المجلد المختار غير موجود.");
+    }
+    // A folder stands under the chosen name.
+    fs::create_directories(dir.path / "a.csv" / "inside");
+    try {
+        write_saved_file((dir.path / "a.csv").string(), "x");
+        ADD_FAILURE() << "no error for a folder in the way";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "يوجد مجلد بهذا الاسم. اختر اسماً آخر.");
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"a.csv"});
+    EXPECT_TRUE(fs::is_directory(dir.path / "a.csv" / "inside"));
+}
+
+TEST(SavedFiles, ErrorTextsNameTheCauseInArabic) {
+    EXPECT_EQ(save_error_text(ENOSPC), "لا توجد مساحة كافية لحفظ الملف.");
+    EXPECT_EQ(save_error_text(EACCES), "لا يُسمح بالحفظ في هذا المجلد. اختر مجلداً آخر.");
+    EXPECT_EQ(save_error_text(EROFS), "هذا المكان للقراءة فقط. اختر مجلداً آخر.");
+    // Anything else still says what happened, in the system's words.
+    EXPECT_EQ(save_error_text(EIO).rfind("تعذّر حفظ الملف (", 0), 0u);
+}
+
+TEST(SavedFiles, OversizedOrMalformedRequestsAreRefusedWithoutADialog) {
+    ShellServices services;
+    JobRunner jobs(1);
+    register_dialog_services(services, nullptr, jobs);
+    struct Sink final : ShellReplySink {
+        std::vector<std::pair<bool, std::string>> got;
+        void answer(bool ok, json, std::string error) override { got.emplace_back(ok, std::move(error)); }
+    };
+    const std::vector<json> bad = {
+        {{"fileName", "a.ics"},
+         {"filterName", "x"},
+         {"extensions", {"ics"}},
+         {"contents", std::string(kMaxSaveBytes + 1, 'x')}},
+        {{"fileName", "a/b.ics"}, {"filterName", "x"}, {"extensions", {"ics"}}, {"contents", ""}},
+        {{"fileName", "a.ics"}, {"filterName", "x"}, {"extensions", {"ics"}}, {"contents", ""}, {"path", "/etc"}},
+    };
+    const char* named[] = {"contents", "fileName", "path"};
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        auto sink = std::make_shared<Sink>();
+        services.call("dialog:save", bad[i], ShellReply(sink));
+        ASSERT_EQ(sink->got.size(), 1u);
+        EXPECT_FALSE(sink->got[0].first);
+        EXPECT_NE(sink->got[0].second.find(named[i]), std::string::npos) << sink->got[0].second;
+    }
 }

@@ -79,6 +79,37 @@ describe("in a plain browser", () => {
     expect(() => shell.markPageReady()).not.toThrow();
   });
 
+  it("printPage opens the browser's print dialog", async () => {
+    const print = vi.spyOn(window, "print").mockImplementation(() => {});
+    await expect(shell.printPage()).resolves.toBe(true);
+    expect(print).toHaveBeenCalledTimes(1);
+  });
+
+  it("saveTextFile downloads the file under its name", async () => {
+    const clicked: Array<{ download: string; href: string }> = [];
+    vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
+      clicked.push({ download: this.download, href: this.href });
+    });
+    const blobs: Blob[] = [];
+    URL.createObjectURL = vi.fn((blob: Blob) => {
+      blobs.push(blob);
+      return "blob:x";
+    });
+    URL.revokeObjectURL = vi.fn();
+    const saved = await shell.saveTextFile({
+      fileName: "جدول.csv",
+      filterName: "جدول بيانات",
+      extensions: ["csv"],
+      contents: "\uFEFFa,b\r\n",
+      type: "text/csv;charset=utf-8",
+    });
+    expect(saved).toBe("جدول.csv");
+    expect(clicked).toEqual([{ download: "جدول.csv", href: "blob:x" }]);
+    expect(blobs[0].type).toBe("text/csv;charset=utf-8");
+    // the bytes as written, byte-order mark included
+    expect([...new Uint8Array(await blobs[0].arrayBuffer())]).toEqual([0xef, 0xbb, 0xbf, 0x61, 0x2c, 0x62, 0x0d, 0x0a]);
+  });
+
   it.each([true, false])("confirmDialog uses the browser's confirmation box (answer %s)", async (answer) => {
     const confirm = vi.spyOn(window, "confirm").mockReturnValue(answer);
     await expect(shell.confirmDialog("حذف؟")).resolves.toBe(answer);
@@ -197,6 +228,50 @@ describe("inside the application", () => {
       "dialog:open",
       { filterName: "ملفات صوتية", extensions: ["mp3", "wav", "ogg", "m4a", "flac"] },
     ]);
+  });
+
+  it.each([
+    ["/home/u/مواقيت.ics", "/home/u/مواقيت.ics"],
+    [null, null],
+  ])("saveTextFile hands the file to the save dialog and answers %s", async (saved, expected) => {
+    const bridge = fakeBridge({ "dialog:save": () => saved });
+    const shell = await loadWith(bridge);
+    const request = {
+      fileName: "مواقيت.ics",
+      filterName: "تقويم",
+      extensions: ["ics"],
+      contents: "BEGIN:VCALENDAR\r\n",
+      type: "text/calendar",
+    };
+    await expect(shell.saveTextFile(request)).resolves.toBe(expected);
+    expect(bridge.calls[0]).toEqual([
+      "plugin",
+      "dialog:save",
+      { fileName: "مواقيت.ics", filterName: "تقويم", extensions: ["ics"], contents: "BEGIN:VCALENDAR\r\n" },
+    ]);
+  });
+
+  it("printPage asks the host's print operation and answers whether the user printed", async () => {
+    const print = vi.spyOn(window, "print");
+    for (const printed of [true, false]) {
+      const bridge = fakeBridge({ "print:page": () => printed });
+      const shell = await loadWith(bridge);
+      await expect(shell.printPage()).resolves.toBe(printed);
+      expect(bridge.calls).toEqual([["plugin", "print:page", {}]]);
+    }
+    expect(print).not.toHaveBeenCalled();
+  });
+
+  it("saveTextFile passes the host's error on", async () => {
+    const bridge = fakeBridge({
+      "dialog:save": () => {
+        throw "لا توجد مساحة كافية لحفظ الملف.";
+      },
+    });
+    const shell = await loadWith(bridge);
+    await expect(
+      shell.saveTextFile({ fileName: "a.csv", filterName: "x", extensions: ["csv"], contents: "", type: "text/csv" }),
+    ).rejects.toBe("لا توجد مساحة كافية لحفظ الملف.");
   });
 
   it("confirmDialog asks the system's question dialog with the app's labels", async () => {

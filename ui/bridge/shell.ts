@@ -282,6 +282,51 @@ export async function pickAudioFile(): Promise<string | null> {
   return typeof picked === "string" ? picked : null;
 }
 
+/** A text file the user saves where they choose. */
+export interface SaveRequest {
+  /** Suggested name, without a folder. */
+  fileName: string;
+  /** Names the dialog's filter, e.g. "تقويم". */
+  filterName: string;
+  /** Without the dot. */
+  extensions: string[];
+  contents: string;
+  /** Media type of the browser's download. */
+  type: string;
+}
+
+/**
+ * Saves a text file through the system's save dialog: the saved path, or null when the user
+ * cancels; rejects with the host's words when writing failed. In a browser the file is
+ * downloaded instead and its name answered.
+ */
+export async function saveTextFile(request: SaveRequest): Promise<string | null> {
+  const { fileName, filterName, extensions, contents, type } = request;
+  if (!bridge) {
+    const url = URL.createObjectURL(new Blob([contents], { type }));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = fileName;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(url), 60_000);
+    return fileName;
+  }
+  const saved = await shellService<string | null>("dialog:save", { fileName, filterName, extensions, contents });
+  return typeof saved === "string" ? saved : null;
+}
+
+/**
+ * Prints the page through the system's print dialog (the web view's own print operation);
+ * true when the user printed. In a browser, the browser's print dialog.
+ */
+export async function printPage(): Promise<boolean> {
+  if (!bridge) {
+    window.print();
+    return true;
+  }
+  return (await shellService<boolean>("print:page")) === true;
+}
+
 /** Asks a yes/no question; the browser's own confirmation box outside the application. */
 export async function confirmDialog(message: string): Promise<boolean> {
   if (!bridge) {

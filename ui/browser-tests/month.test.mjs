@@ -2,6 +2,7 @@
 // main screen, months by keyboard, and its layout at both window sizes.
 // With SCREENSHOT_DIR set, the screens are also saved there.
 import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
 import { after, before, describe, it } from "node:test";
 import { MAKKAH, builtPage, closeBrowser, serve, withApp } from "./harness.mjs";
 import { layoutProblems, shot } from "./layout.mjs";
@@ -131,6 +132,44 @@ describe("month timetable", () => {
           assert.equal(await page.locator("tbody tr[data-date]").last().getAttribute("data-date"), "2024-04-09");
           assert.deepEqual(await layoutProblems(page), [], "Hijri month");
           await shot(page, `month-hijri${suffix}`);
+        },
+      );
+    });
+  }
+
+  for (const [width, height] of [
+    [460, 780],
+    [380, 600],
+  ]) {
+    it(`offers the export sheet at ${width}×${height} and downloads the chosen file outside the app`, async () => {
+      const suffix = width === 460 ? "" : "-small";
+      await withApp(
+        site,
+        { width, height, time: Date.parse("2024-03-11T13:00:00+03:00"), settings: { location: MAKKAH } },
+        async (page) => {
+          await page.locator(".main-screen .dates").click();
+          await page.locator(".month-table").waitFor();
+          await page.getByRole("button", { name: "تصدير" }).click();
+          const sheet = page.getByRole("dialog", { name: "تصدير المواقيت" });
+          await sheet.waitFor();
+          await page.locator(".export-reminder select").selectOption("10");
+          assert.deepEqual(await layoutProblems(page), [], "export sheet");
+          const box = await sheet.boundingBox();
+          assert.ok(box.y >= 0 && box.y + box.height <= height, `the sheet fits the window (${box.y}+${box.height})`);
+          await shot(page, `month-export${suffix}`);
+
+          await sheet.getByRole("radio", { name: "جدول بيانات" }).click();
+          const [download] = await Promise.all([
+            page.waitForEvent("download"),
+            sheet.getByRole("button", { name: "حفظ…" }).click(),
+          ]);
+          assert.equal(download.suggestedFilename(), `مواقيت الصلاة - ${MAKKAH.name} - مارس 2024.csv`);
+          const text = await readFile(await download.path(), "utf8");
+          assert.equal(text.charCodeAt(0), 0xfeff);
+          assert.equal(text.trimEnd().split("\r\n").length, 1 + 31);
+          await page.getByText(`حُفظ الملف «مواقيت الصلاة - ${MAKKAH.name} - مارس 2024.csv».`).waitFor();
+          await page.keyboard.press("Escape");
+          await sheet.waitFor({ state: "detached" });
         },
       );
     });

@@ -1,4 +1,5 @@
-import { Fragment, useEffect, useRef, useState } from "react";
+import { Fragment, useCallback, useEffect, useRef, useState } from "react";
+import { printPage, warnFailure } from "../bridge";
 import { CALCULATION_METHODS, PRAYER_KEYS, resolveMethodId, type PrayerKey } from "../engine";
 import { settingsStore, useStore, type Location } from "../state";
 import {
@@ -14,12 +15,14 @@ import {
   type Numerals,
 } from "../timetable";
 import { Icon, Page, type Nav } from "../widgets";
+import { ExportSheet } from "./ExportSheet";
 import {
   monthContaining,
   monthDays,
   monthHolds,
   monthRows,
   monthTitle,
+  otherCalendarSpan,
   placeContext,
   shiftMonth,
   type MonthKind,
@@ -29,6 +32,7 @@ import {
 import "./month.css";
 
 const MADHAB_NAMES = { shafi: "الجمهور", hanafi: "الحنفي" } as const;
+const NIGHT_KEYS = ["duha", "middle", "lastThird"] as const;
 
 /** Short column heads: the names fit a narrow window. */
 const COLUMN_NAMES: Record<PrayerKey, string> = { ...PRAYER_NAMES };
@@ -94,12 +98,15 @@ export function MonthScreen({ nav }: { nav: Nav }) {
     setShown(target);
   };
 
+  const [exporting, setExporting] = useState(false);
+  const closeExport = useCallback(() => setExporting(false), []);
+
   // Arrows move in reading direction: in a right-to-left page the left arrow goes forward.
-  const keys = useRef({ go, goHome });
-  keys.current = { go, goHome };
+  const keys = useRef({ go, goHome, exporting });
+  keys.current = { go, goHome, exporting };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.altKey || e.ctrlKey || e.metaKey || ownsArrows(e.target)) return;
+      if (e.altKey || e.ctrlKey || e.metaKey || ownsArrows(e.target) || keys.current.exporting) return;
       const rtl = document.documentElement.dir === "rtl";
       if (e.key === "ArrowLeft" || e.key === "ArrowRight") {
         const forward = (e.key === "ArrowLeft") === rtl;
@@ -124,9 +131,23 @@ export function MonthScreen({ nav }: { nav: Nav }) {
   const display = { timeZone: place?.timeZone, numerals, clock };
   const title = monthTitle(ref, numerals);
   const methodName = place ? CALCULATION_METHODS[resolveMethodId(calc, place.country)].name : "";
+  const span = rows ? otherCalendarSpan(rows, kind, numerals) : "";
+
+  const actions = rows && (
+    <>
+      <button type="button" className="month-action" onClick={() => void printPage().catch(warnFailure("printing"))}>
+        <Icon name="print" size={17} />
+        <span>طباعة</span>
+      </button>
+      <button type="button" className="month-action" onClick={() => setExporting(true)}>
+        <Icon name="export" size={17} />
+        <span>تصدير</span>
+      </button>
+    </>
+  );
 
   return (
-    <Page title="جدول الشهر" onBack={nav.back} className="month-page">
+    <Page title="جدول الشهر" onBack={nav.back} className="month-page" actions={actions}>
       <div className="month-head">
         {place ? (
           <div className="month-place">
@@ -161,7 +182,10 @@ export function MonthScreen({ nav }: { nav: Nav }) {
           >
             <Icon name="chevron" size={18} />
           </button>
-          <h2 className="month-title">{title}</h2>
+          <div className="month-titles">
+            <h2 className="month-title">{title}</h2>
+            {span && <span className="month-span">{span}</span>}
+          </div>
           <button
             type="button"
             className="icon-btn month-next"
@@ -195,6 +219,12 @@ export function MonthScreen({ nav }: { nav: Nav }) {
                   {COLUMN_NAMES[k]}
                 </th>
               ))}
+              {night.show &&
+                NIGHT_KEYS.map((k) => (
+                  <th key={k} scope="col" className="print-only dim">
+                    {NIGHT_TIME_NAMES[k]}
+                  </th>
+                ))}
             </tr>
           </thead>
           <tbody>
@@ -222,11 +252,22 @@ export function MonthScreen({ nav }: { nav: Nav }) {
                         {Number.isFinite(row.times[k]) ? <ClockCell text={formatClock(row.times[k], display)} /> : "—"}
                       </td>
                     ))}
+                    {/* on paper the night's times stand in columns of their own */}
+                    {nightLine &&
+                      NIGHT_KEYS.map((k) => (
+                        <td key={k} className="print-only dim">
+                          {Number.isFinite(nightLine[k]) ? (
+                            <ClockCell text={formatClock(nightLine[k], display)} />
+                          ) : (
+                            "—"
+                          )}
+                        </td>
+                      ))}
                   </tr>
                   {nightLine && (
                     <tr className={["night-line", ...classes.map((c) => `of-${c}`)].join(" ")}>
                       <td colSpan={7}>
-                        {(["duha", "middle", "lastThird"] as const).map((k, i) => (
+                        {NIGHT_KEYS.map((k, i) => (
                           <Fragment key={k}>
                             {i > 0 && <span className="sep"> · </span>}
                             <span data-event={k}>
@@ -243,6 +284,17 @@ export function MonthScreen({ nav }: { nav: Nav }) {
             })}
           </tbody>
         </table>
+      )}
+      {exporting && place && (
+        <ExportSheet
+          place={place}
+          calc={calc}
+          hijriAdjustment={hijriAdjustment}
+          numerals={numerals}
+          shown={ref}
+          today={today}
+          onClose={closeExport}
+        />
       )}
       {rows && (
         <div className="month-legend" aria-hidden="true">

@@ -96,8 +96,12 @@ export function placeContext(place: MonthPlace, calc: CalcSettings, hijriAdjustm
 /** One row per day of the month, or null when the month cannot be shown. */
 export function monthRows(ref: MonthRef, context: DayContext, today: CivilDate): MonthRow[] | null {
   const days = monthDays(ref, context.hijriAdjustment ?? 0);
-  if (!days) return null;
-  // one day more: the last night ends at the next month's first fajr
+  return days ? dayRows(days, context, today) : null;
+}
+
+/** One row per date of a run of consecutive days (at least one). */
+export function dayRows(days: readonly CivilDate[], context: DayContext, today: CivilDate): MonthRow[] {
+  // one day more: the last night ends at the next day's fajr
   const times = [...days, addCivilDays(days[days.length - 1], 1)].map((date) => computeDayTimes(date, context));
   return days.map((date, i) => {
     const weekday = civilWeekday(date);
@@ -119,6 +123,26 @@ export function monthRows(ref: MonthRef, context: DayContext, today: CivilDate):
 export function monthTitle(ref: MonthRef, numerals: Numerals): string {
   if (ref.kind === "civil") return `${GREGORIAN_MONTH_NAMES[ref.month - 1]} ${toNumerals(ref.year, numerals)}`;
   return `${HIJRI_MONTH_NAMES[ref.month - 1]} ${toNumerals(ref.year, numerals)} هـ`;
+}
+
+/**
+ * The months of the other calendar that a month's days fall in: «شعبان – رمضان ١٤٤٥ هـ» under
+ * a civil month, «مارس – أبريل ٢٠٢٤» under a Hijri one. Empty where the Hijri calendar does not reach.
+ */
+export function otherCalendarSpan(rows: readonly MonthRow[], kind: MonthKind, numerals: Numerals): string {
+  if (rows.length === 0) return "";
+  const ends = [rows[0], rows[rows.length - 1]].map((row) =>
+    kind === "civil"
+      ? row.hijri && { name: HIJRI_MONTH_NAMES[row.hijri.month - 1], year: row.hijri.year }
+      : { name: GREGORIAN_MONTH_NAMES[row.date.month - 1], year: row.date.year },
+  );
+  const [first, last] = ends;
+  if (!first || !last) return "";
+  const suffix = kind === "civil" ? " هـ" : "";
+  const year = (y: number) => `${toNumerals(y, numerals)}${suffix}`;
+  if (first.name === last.name && first.year === last.year) return `${first.name} ${year(first.year)}`;
+  if (first.year === last.year) return `${first.name} – ${last.name} ${year(first.year)}`;
+  return `${first.name} ${toNumerals(first.year, numerals)} – ${last.name} ${year(last.year)}`;
 }
 
 /** Whether a month holds a civil date. */

@@ -25,7 +25,9 @@ export type IconName =
   | "trash"
   | "reset"
   | "calendar"
-  | "compass";
+  | "compass"
+  | "print"
+  | "export";
 
 const r2 = (n: number) => Math.round(n * 100) / 100;
 
@@ -191,6 +193,20 @@ const DRAWINGS: Record<IconName, ReactElement> = {
     <>
       <circle cx="12" cy="12" r="8.8" />
       <path d="M14.9 9.1l-1.6 4.2-4.2 1.6 1.6-4.2z" />
+    </>
+  ),
+  print: (
+    <>
+      <path d="M7 8.4V4h10v4.4" />
+      <path d="M7 16.6H5a1.2 1.2 0 0 1-1.2-1.2V9.6A1.2 1.2 0 0 1 5 8.4h14a1.2 1.2 0 0 1 1.2 1.2v5.8a1.2 1.2 0 0 1-1.2 1.2h-2" />
+      <path d="M7 13.4h10V20H7z" />
+    </>
+  ),
+  export: (
+    <>
+      <path d="M12 14.6V4" />
+      <path d="M7.4 8.6L12 4l4.6 4.6" />
+      <path d="M5 13.4v5.4a1 1 0 0 0 1 1h12a1 1 0 0 0 1-1v-5.4" />
     </>
   ),
 };
