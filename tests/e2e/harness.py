@@ -205,6 +205,23 @@ def exit_status_wrapper(folder: Path) -> tuple[Path, Path]:
 
 # The page reads this local-storage key at start; "1" keeps it from sending its own alarm list.
 HOLD_SYNC_KEY = "noravel-e2e:hold-schedule-sync"
+SETTINGS_KEY = "noravel-desktop-settings"
+
+
+def store_settings_and_reload(app: "App", record: dict, timeout: float = 60):
+    """Stores the settings record and reloads the page until the reloaded page holds the
+    record's place (by its city id): a page still saving its own settings as it unloads can write over ours,
+    and then they are stored again."""
+    place = record.get("location")
+
+    def stored_and_loaded():
+        app.execute("localStorage.setItem(arguments[0], arguments[1])", SETTINGS_KEY, json.dumps(record))
+        app.mark_page()
+        app.execute("setTimeout(() => location.reload(), 0)")
+        app.wait_page()
+        kept = json.loads(app.execute("return localStorage.getItem(arguments[0])", SETTINGS_KEY) or "{}")
+        return (kept.get("location") or {}).get("cityId") == (place or {}).get("cityId")
+    wait_for(stored_and_loaded, timeout=timeout, interval=1.0, what="the settings stored and loaded")
 
 
 def launches(env: dict[str, str], exe: Path):

@@ -17,7 +17,6 @@ import pytest
 import harness
 from test_services import input_focus
 
-SETTINGS_KEY = "noravel-desktop-settings"
 YEAR = 2025
 PRAYERS = ["fajr", "sunrise", "dhuhr", "asr", "maghrib", "isha"]
 FIVE = ["fajr", "dhuhr", "asr", "maghrib", "isha"]
@@ -33,18 +32,7 @@ MONTHS = ["يناير", "فبراير", "مارس", "أبريل", "مايو", "�
 
 def open_month(app: harness.App, place: dict, **settings) -> None:
     """Stores the place (Western digits, 24-hour clock), reloads and opens the month screen."""
-    record = {"location": place, "numerals": "latn", "clock": "24h", **settings}
-
-    def stored_and_shown():
-        # A page that is still saving its own settings as it unloads can write over ours: then
-        # store them again.
-        app.execute("localStorage.setItem(arguments[0], arguments[1])", SETTINGS_KEY, json.dumps(record))
-        app.mark_page()
-        app.execute("setTimeout(() => location.reload(), 0)")
-        app.wait_page()
-        return app.execute("return (JSON.parse(localStorage.getItem(arguments[0])) || {}).location?.cityId",
-                           SETTINGS_KEY) == place["cityId"]
-    harness.wait_for(stored_and_shown, timeout=60, interval=1.0, what=f"{place['cityId']} stored and loaded")
+    harness.store_settings_and_reload(app, {"location": place, "numerals": "latn", "clock": "24h", **settings})
     app.click("document.querySelector('.main-screen .dates')", what="the dates that open the month")
     harness.wait_for(lambda: app.execute("return !!document.querySelector('.month-table tbody tr')"),
                      timeout=30, what="the month's table")

@@ -14,7 +14,6 @@ from pathlib import Path
 
 import harness
 
-SETTINGS_KEY = "noravel-desktop-settings"
 SUPERVISOR_NAME = "nrv-supervisor"  # the supervisor's process name; the app keeps the executable's
 
 
@@ -38,12 +37,9 @@ def place_dhuhr(app: harness.App, longitude: float) -> dict:
     page then hands the host first."""
     place = {"cityId": "e2e-noon", "name": "خط الاستواء", "latitude": 0, "longitude": longitude,
              "country": "", "timeZone": "UTC"}
-    app.execute("localStorage.setItem(arguments[0], JSON.stringify({location: arguments[1]}))", SETTINGS_KEY, place)
     # Emptied first, so the alarm read below comes from the reloaded page.
     assert app.invoke("set_schedule", {"alarms": []}) == ("ok", 0)
-    app.mark_page()
-    app.execute("setTimeout(() => location.reload(), 0)")
-    app.wait_page()
+    harness.store_settings_and_reload(app, {"location": place})
 
     seen = []
 
