@@ -4,7 +4,6 @@ held against the times the month screen shows; and the month printed to a PDF.""
 from __future__ import annotations
 
 import csv
-import json
 import subprocess
 import unicodedata
 from datetime import datetime, timezone
