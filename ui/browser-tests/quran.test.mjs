@@ -299,6 +299,50 @@ describe("quran tab", () => {
     });
   });
 
+  it("shows the juz, quarter and page of the ayah at the top, and jumps to a page or a juz", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      await openFromSearch(page, "2:255");
+      const place = page.locator(".place-label");
+      assert.equal(await place.innerText(), "الجزء ٣ · الحزب ٥ · ص ٤٢");
+      // scrolled on by hand, the head follows the ayah now at the top
+      await page.locator(".reader-body").evaluate((body) => {
+        const block = body.querySelector('.ayah[data-ayah="263"]');
+        body.scrollTop += block.getBoundingClientRect().top - body.getBoundingClientRect().top;
+      });
+      await waitFor(
+        page,
+        "the head to name 2:263's quarter and page",
+        () => document.querySelector(".place-label")?.innerText === "الجزء ٣ · ربع الحزب ٥ · ص ٤٤",
+      ).catch(() => undefined);
+      assert.equal(await place.innerText(), "الجزء ٣ · ربع الحزب ٥ · ص ٤٤");
+
+      await page.getByRole("button", { name: "انتقال" }).click();
+      await page.getByLabel("إلى صفحة").fill("٦٠٤");
+      await page.getByLabel("إلى صفحة").press("Enter");
+      await page.locator(".reader h1", { hasText: "سورة الإخلاص" }).waitFor();
+      assert.equal(await page.locator(".jump-sheet").count(), 0);
+      assert.equal(await place.innerText(), "الجزء ٣٠ · ثلاثة أرباع الحزب ٦٠ · ص ٦٠٤");
+
+      await page.getByRole("button", { name: "انتقال" }).click();
+      await page.getByLabel("إلى جزء").fill("16");
+      await page.locator(".jump-row", { hasText: "إلى جزء" }).getByRole("button", { name: "اذهب" }).click();
+      await page.locator(".reader h1", { hasText: "سورة الكهف" }).waitFor();
+      await page.locator('.ayah[data-ayah="75"]').waitFor();
+      assert.ok(Math.abs(await offsetFromTop(page, 75)) < 2, `offset ${await offsetFromTop(page, 75)}`);
+      assert.equal(await place.innerText(), "الجزء ١٦ · الحزب ٣١ · ص ٣٠٢");
+
+      // a page that does not exist is refused in place; Escape closes the sheet, not the reader
+      await page.getByRole("button", { name: "انتقال" }).click();
+      await page.getByLabel("إلى صفحة").fill("700");
+      await page.getByLabel("إلى صفحة").press("Enter");
+      assert.equal(await page.locator(".jump-error").innerText(), "الصفحات من ١ إلى ٦٠٤");
+      await page.keyboard.press("Escape");
+      await page.locator(".jump-sheet").waitFor({ state: "detached" });
+      assert.equal(await page.locator(".reader h1").innerText(), "سورة الكهف");
+    });
+  });
+
   it("bookmarks from the ayah menu; the list folds after four", async () => {
     await withApp(site, {}, async (page) => {
       await openTab(page);
@@ -398,6 +442,9 @@ describe("quran screenshots", { skip: !SHOTS }, () => {
         await page.locator(".reader .back-btn").click();
         await openFromSearch(page, "2:255");
         await shot("quran-2-255");
+        await page.getByRole("button", { name: "انتقال" }).click();
+        await page.locator(".jump-sheet").waitFor();
+        await shot("quran-jump");
       });
     });
   }

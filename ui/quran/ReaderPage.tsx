@@ -15,6 +15,8 @@ import { quranData } from "./data";
 import { watchQuranGlyphs } from "./glyphs";
 import { DataStatus, useAyahCount, useNumerals } from "./parts";
 import { recitationHooks, recitationPlayerStore, recitedAyah } from "./playback";
+import { JumpSheet } from "./JumpSheet";
+import { pageOf, quarterLabel, quarterOf } from "./mushaf";
 import { isBookmarked, saveLastRead, setQuranFontSize, toggleBookmark } from "./reading";
 import { PLACE_LABELS, hasBismillah, juzOf, stripAyahNumber, surahInfo, type AyahRef } from "./surahs";
 
@@ -122,6 +124,7 @@ export function ReaderPage({
   const [current, setCurrent] = useState(target.ayah);
   const [flashed, setFlashed] = useState<number | null>(null);
   const [menu, setMenu] = useState<number | null>(null);
+  const [jumping, setJumping] = useState(false);
   const body = useRef<HTMLDivElement>(null);
   // Whether the body has shown a surah yet: a new one is at its top already, and setting its
   // position would only force a layout of all the text in the middle of the opening.
@@ -311,6 +314,7 @@ export function ReaderPage({
     [lines, surah, flashed, menu, recited, bookmarks, playFrom, onToggleMenu, onPlay, onCopy],
   );
 
+  const place = { surah, ayah: Math.min(current, info.ayahs) };
   const counter = recited !== null ? Math.max(1, recited) : current;
   const next = surah < 114 ? surahInfo(surah + 1) : null;
   const previous = surah > 1 ? surahInfo(surah - 1) : null;
@@ -353,6 +357,14 @@ export function ReaderPage({
           </button>
         </span>
       </header>
+      <div className="reader-place">
+        <span className="place-label">
+          الجزء {num(juzOf(place))} · {quarterLabel(quarterOf(place), num)} · ص {num(pageOf(place))}
+        </span>
+        <button type="button" className="btn secondary jump-btn" onClick={() => setJumping(true)}>
+          انتقال
+        </button>
+      </div>
       <div className="page-body reader-body" ref={body} tabIndex={-1}>
         <div className="surah-title">
           <b className="accent">سورة {info.name}</b>
@@ -387,6 +399,15 @@ export function ReaderPage({
         الآية {num(counter)} من {num(info.ayahs)}
       </div>
       {PlayerBar && <PlayerBar surah={surah} ayah={current} open={onOpen} />}
+      {jumping && (
+        <JumpSheet
+          onJump={onOpen}
+          onClose={() => {
+            setJumping(false);
+            body.current?.focus({ preventScroll: true });
+          }}
+        />
+      )}
     </section>
   );
 }

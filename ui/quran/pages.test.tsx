@@ -22,6 +22,17 @@ const button = (label: string) =>
     (b) => b.textContent?.includes(label) || b.getAttribute("aria-label") === label,
   ) ?? null;
 
+/** Types into a field as a user would: React hears the input event. */
+function type(field: Element | null, text: string) {
+  const input = field as HTMLInputElement;
+  act(() => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set?.call(input, text);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+const submit = (form: Element | null) =>
+  act(() => void (form as HTMLFormElement).requestSubmit(form?.querySelector("button[type=submit]") as HTMLElement));
+
 // jsdom lays nothing out; record the reader's scroll requests instead.
 const scrolls = vi.fn();
 beforeAll(() => {
@@ -128,6 +139,74 @@ describe("reader", () => {
     act(() => recitationPlayerStore.set({ surah: 3 }));
     expect(el.querySelector(".ayah.lit")).toBeNull();
     act(() => recitationPlayerStore.set({ status: "idle", surah: null, ayah: null }));
+  });
+});
+
+describe("reader head and jump sheet", () => {
+  it.each([
+    [1, 1, "الجزء ١ · الحزب ١ · ص ١"],
+    [2, 255, "الجزء ٣ · الحزب ٥ · ص ٤٢"],
+    [15, 49, "الجزء ١٤ · ربع الحزب ٢٧ · ص ٢٦٤"],
+    [114, 6, "الجزء ٣٠ · ثلاثة أرباع الحزب ٦٠ · ص ٦٠٤"],
+  ])("at %i:%i shows «%s»", (surah, ayah, place) => {
+    reader({ surah, ayah });
+    expect(texts(".place-label")).toEqual([place]);
+  });
+
+  it("follows the numerals setting", () => {
+    settingsStore.set({ numerals: "latn" });
+    reader({ surah: 2, ayah: 255 });
+    expect(texts(".place-label")).toEqual(["الجزء 3 · الحزب 5 · ص 42"]);
+  });
+
+  const rows = () => [...el.querySelectorAll(".jump-row")];
+  it.each([
+    [0, "٢:٢٥٥", { surah: 2, ayah: 255 }],
+    [0, "الكهف 10", { surah: 18, ayah: 10 }],
+    [0, "يس", { surah: 36, ayah: 1 }],
+    [1, "٤٢", { surah: 2, ayah: 253 }],
+    [1, "604", { surah: 112, ayah: 1 }],
+    [2, "30", { surah: 78, ayah: 1 }],
+    [2, "١٦", { surah: 18, ayah: 75 }],
+  ])("jumps from row %i with «%s» to %o and closes", (row, text, target) => {
+    const onOpen = reader({ surah: 1, ayah: 1 });
+    click(button("انتقال"));
+    expect(el.querySelector('[role="dialog"]')?.getAttribute("aria-label")).toBe("انتقال");
+    expect(texts(".jump-row .row-label > span:first-child")).toEqual(["إلى آية", "إلى صفحة", "إلى جزء"]);
+    type(rows()[row].querySelector("input"), text);
+    submit(rows()[row]);
+    expect(onOpen).toHaveBeenCalledWith(target);
+    expect(el.querySelector(".jump-sheet")).toBeNull();
+  });
+
+  it.each([
+    [0, "2:287", "لا توجد آية بهذا الرقم"],
+    [0, "بقرة", "لا توجد آية بهذا الرقم"],
+    [1, "605", "الصفحات من ١ إلى ٦٠٤"],
+    [1, "0", "الصفحات من ١ إلى ٦٠٤"],
+    [2, "31", "الأجزاء من ١ إلى ٣٠"],
+    [2, "ص", "الأجزاء من ١ إلى ٣٠"],
+  ])("row %i refuses «%s»: %s", (row, text, error) => {
+    const onOpen = reader({ surah: 1, ayah: 1 });
+    click(button("انتقال"));
+    type(rows()[row].querySelector("input"), text);
+    submit(rows()[row]);
+    expect(onOpen).not.toHaveBeenCalled();
+    expect(texts(".jump-error")).toEqual([error]);
+    // typing again clears the complaint
+    type(rows()[row].querySelector("input"), "1");
+    expect(texts(".jump-error")).toEqual([]);
+  });
+
+  it("closes on Escape without leaving the reader", () => {
+    const onBack = vi.fn();
+    act(() => root.render(<ReaderPage target={{ surah: 1, ayah: 1 }} onOpen={vi.fn()} onBack={onBack} />));
+    click(button("انتقال"));
+    const field = el.querySelector(".jump-row input") as HTMLInputElement;
+    expect(document.activeElement).toBe(field);
+    act(() => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    expect(el.querySelector(".jump-sheet")).toBeNull();
+    expect(onBack).not.toHaveBeenCalled();
   });
 });
 
