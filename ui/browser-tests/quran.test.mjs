@@ -13,10 +13,8 @@ before(async () => {
 after(() => Promise.all([site?.close(), closeBrowser()]));
 
 const QURAN_KEY = "noravel-desktop-quran";
-// 1:1 as shipped, without its number
-const BASMALA = readFileSync(join(import.meta.dirname, "../../data/quran/quran-text.txt"), "utf8")
-  .split("\n")[0]
-  .replace(/\u00A0١$/, "");
+// The standard-Unicode text that copying gives, one ayah a line
+const STANDARD = readFileSync(join(import.meta.dirname, "../../data/quran/copy-text.txt"), "utf8").split("\n");
 const SHOTS = process.env.SCREENSHOT_DIR ? resolve(process.env.SCREENSHOT_DIR) : null;
 if (SHOTS) mkdirSync(SHOTS, { recursive: true });
 
@@ -393,15 +391,62 @@ describe("quran tab", () => {
     });
   });
 
-  it("copies 1:1 with its reference in Arabic-Indic digits, also with Western numerals", async () => {
+  it("copies 1:1 in the standard text with its reference in Arabic-Indic digits, also with Western numerals", async () => {
     await withApp(site, { settings: { numerals: "latn" } }, async (page) => {
       await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
       await openTab(page);
       await page.locator('.quran-row[data-surah="1"]').click();
       assert.equal(await page.locator(".reader-counter").innerText(), "الآية 1 من 7");
       await menuAction(page, 1, "نسخ الآية");
-      const copied = await page.evaluate(() => navigator.clipboard.readText());
-      assert.equal(copied, `﴿${BASMALA}﴾\n[الفاتحة: ١]`);
+      await waitFor(page, "the ayah on the clipboard", () =>
+        navigator.clipboard.readText().then((text) => text.startsWith("﴿")),
+      );
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `﴿${STANDARD[0]}﴾ [الفاتحة: ١]`);
+    });
+  });
+
+  it("copies a selection over several ayahs as their standard text and reference", async () => {
+    await withApp(site, {}, async (page) => {
+      await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+      await openTab(page);
+      await page.locator('.quran-row[data-surah="1"]').click();
+      await page.locator('.ayah[data-ayah="4"]').waitFor();
+      // once «نسخ الآية» has copied, the standard text is there for selections too
+      await menuAction(page, 1, "نسخ الآية");
+      await waitFor(page, "1:1 on the clipboard", () =>
+        navigator.clipboard.readText().then((text) => text.startsWith("﴿")),
+      );
+      const select = (from, fromOffset, to, toOffset) =>
+        page.evaluate(
+          ([a, aOff, b, bOff]) => {
+            const text = (n) => document.querySelector(`.ayah[data-ayah="${n}"] .quran-text`).firstChild;
+            const range = document.createRange();
+            range.setStart(text(a), aOff);
+            range.setEnd(text(b), bOff);
+            getSelection().removeAllRanges();
+            getSelection().addRange(range);
+          },
+          [from, fromOffset, to, toOffset],
+        );
+      await select(2, 3, 4, 2);
+      await page.keyboard.press("Control+c");
+      await waitFor(page, "the selection on the clipboard", () =>
+        navigator.clipboard.readText().then((text) => text.includes("[الفاتحة: ٢–٤]")),
+      ).catch(() => undefined);
+      assert.equal(
+        await page.evaluate(() => navigator.clipboard.readText()),
+        `﴿${STANDARD[1]} (٢) ${STANDARD[2]} (٣) ${STANDARD[3]}﴾ [الفاتحة: ٢–٤]`,
+      );
+      // a few words of one ayah copy as selected
+      await select(5, 0, 5, 9);
+      await page.keyboard.press("Control+c");
+      await waitFor(page, "the words on the clipboard", () =>
+        navigator.clipboard.readText().then((text) => !text.startsWith("﴿")),
+      );
+      assert.equal(
+        await page.evaluate(() => navigator.clipboard.readText()),
+        await page.evaluate(() => document.querySelector('.ayah[data-ayah="5"] .quran-text').textContent.slice(0, 9)),
+      );
     });
   });
 

@@ -5,9 +5,10 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { quranStore, recitationPlayerStore, settingsStore } from "../state";
-import { QuranText, quranData } from "./data";
+import { QuranText, copyText, quranData } from "./data";
 import { QuranHomePage } from "./QuranHomePage";
 import { ReaderPage, ayahCopyText } from "./ReaderPage";
+import { ayahIndex } from "./surahs";
 import type { AyahRef } from "./surahs";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -49,7 +50,9 @@ beforeAll(() => {
       spellings: asset("search-spellings.txt"),
     },
   });
+  copyText.state.set({ lines: standard });
 });
+const standard = asset("copy-text.txt");
 beforeEach(() => {
   vi.useFakeTimers();
   el = document.createElement("div");
@@ -70,9 +73,10 @@ function reader(target: AyahRef, onOpen = vi.fn()) {
 }
 
 describe("reader", () => {
-  it("formats a copied ayah with its reference in Arabic-Indic digits", () => {
-    expect(ayahCopyText("بِسۡمِ ٱللَّهِ\u00A0١", "الفاتحة", 1)).toBe("﴿بِسۡمِ ٱللَّهِ﴾\n[الفاتحة: ١]");
-    expect(ayahCopyText("x\u00A0٢٥٥", "البقرة", 255)).toBe("﴿x﴾\n[البقرة: ٢٥٥]");
+  it("formats copied ayahs with their reference in Arabic-Indic digits", () => {
+    expect(ayahCopyText(["بِسمِ اللَّهِ"], "الفاتحة", 1)).toBe("﴿بِسمِ اللَّهِ﴾ [الفاتحة: ١]");
+    expect(ayahCopyText(["x"], "البقرة", 255)).toBe("﴿x﴾ [البقرة: ٢٥٥]");
+    expect(ayahCopyText(["a", "b", "c"], "البقرة", 255)).toBe("﴿a (٢٥٥) b (٢٥٦) c﴾ [البقرة: ٢٥٥–٢٥٧]");
   });
 
   it.each([
@@ -139,6 +143,53 @@ describe("reader", () => {
     act(() => recitationPlayerStore.set({ surah: 3 }));
     expect(el.querySelector(".ayah.lit")).toBeNull();
     act(() => recitationPlayerStore.set({ status: "idle", surah: null, ayah: null }));
+  });
+});
+
+describe("copying", () => {
+  const line = (surah: number, ayah: number) => standard[ayahIndex({ surah, ayah })];
+  const textOf = (ayah: number) => el.querySelector(`.ayah[data-ayah="${ayah}"] .quran-text`)!.firstChild!;
+  /** Selects from `start` characters into one ayah's text to `end` characters into another's, and copies. */
+  function copySelection(from: [number, number], to: [number, number]) {
+    const range = document.createRange();
+    range.setStart(textOf(from[0]), from[1]);
+    range.setEnd(textOf(to[0]), to[1]);
+    const selection = window.getSelection()!;
+    selection.removeAllRanges();
+    selection.addRange(range);
+    const setData = vi.fn();
+    const event = Object.assign(new Event("copy", { bubbles: true, cancelable: true }), { clipboardData: { setData } });
+    act(() => void textOf(from[0]).parentElement!.dispatchEvent(event));
+    return { rewritten: event.defaultPrevented, setData };
+  }
+
+  it("gives «نسخ الآية» the standard text with its reference", async () => {
+    const writeText = vi.fn(() => Promise.resolve());
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    reader({ surah: 2, ayah: 255 });
+    click(el.querySelector('.ayah[data-ayah="255"]'));
+    click(button("نسخ الآية"));
+    await act(async () => {});
+    expect(writeText).toHaveBeenCalledWith(`﴿${line(2, 255)}﴾ [البقرة: ٢٥٥]`);
+  });
+
+  it("rewrites a selection over several ayahs as their standard text and reference", () => {
+    reader({ surah: 2, ayah: 1 });
+    const { rewritten, setData } = copySelection([3, 5], [5, 2]);
+    expect(rewritten).toBe(true);
+    expect(setData).toHaveBeenCalledWith(
+      "text/plain",
+      `﴿${line(2, 3)} (٣) ${line(2, 4)} (٤) ${line(2, 5)}﴾ [البقرة: ٣–٥]`,
+    );
+  });
+
+  it("rewrites one whole ayah, and leaves a few selected words as they are", () => {
+    reader({ surah: 1, ayah: 1 });
+    const whole = textOf(2).textContent!.length;
+    expect(copySelection([2, 0], [2, whole])).toMatchObject({ rewritten: true });
+    const words = copySelection([2, 0], [2, 8]);
+    expect(words.rewritten).toBe(false);
+    expect(words.setData).not.toHaveBeenCalled();
   });
 });
 
