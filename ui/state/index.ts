@@ -7,6 +7,8 @@ export type { AlertSettings, FivePrayer, Location, NightSettings, PrayerAlert, S
 export {
   DEFAULT_RECITER_ID,
   DEFAULT_PRACTICE,
+  KHATMAH_HISTORY,
+  KHATMAH_MAX_DAYS,
   QURAN_FONT_SIZES,
   QURAN_KEY,
   azkarStore,
@@ -20,6 +22,8 @@ export type {
   CollectionProgress,
   AzkarSettings,
   DownloadProgress,
+  FinishedKhatmah,
+  KhatmahPlan,
   QuranState,
   PracticeSettings,
   RecitationPlayerState,
