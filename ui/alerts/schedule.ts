@@ -18,6 +18,7 @@ import {
   type DayContext,
   type ClockFormat,
   type Numerals,
+  zoneOffsetMs,
 } from "../timetable";
 import { NOUNS, countPhrase } from "../widgets";
 
@@ -36,6 +37,8 @@ export interface ScheduleOptions extends DayContext {
   /** Days to plan, today first; 14 when absent. */
   days?: number;
   resolveSound?: (sound: SoundRef | null | undefined, variant?: SoundVariant) => string | null;
+  /** The daily khatmah reminder, minutes after the place's midnight; none when absent or null. */
+  khatmahReminder?: number | null;
 }
 
 /** Number per alarm type, part of each alarm's id. */
@@ -54,7 +57,11 @@ export const ALARM_SLOTS: Readonly<Record<string, number>> = Object.freeze({
   refresh: 11,
   "azkar:morning": 12,
   "azkar:evening": 13,
+  khatmah: 14,
 });
+
+/** Where a click on the khatmah reminder leads: today's portion. */
+export const KHATMAH_LINK = "noravel://quran/khatmah";
 
 const MINUTE_MS = 60_000;
 const AZKAR_DELAY_MS = 1_200_000;
@@ -106,6 +113,12 @@ function adhanSound(
   const own = prayer === "fajr" && alerts.fajrSound ? alerts.fajrSound : alerts.adhanSound;
   if (mode === "short") return resolve(alerts.shortSound ?? own, "short");
   return resolve(own, "full");
+}
+
+/** The instant of a minute of a day on the place's clock. */
+function zonedMinute(date: CivilDate, minutes: number, timeZone: string): Instant {
+  const local = Date.UTC(date.year, date.month - 1, date.day) + minutes * MINUTE_MS;
+  return local - zoneOffsetMs(local - zoneOffsetMs(local, timeZone), timeZone);
 }
 
 function dayAlarms(date: CivilDate, options: ScheduleOptions): Alarm[] {
@@ -161,6 +174,20 @@ function dayAlarms(date: CivilDate, options: ScheduleOptions): Alarm[] {
       body: "اضغط لفتح الأذكار",
       sound: null,
       url: `noravel://azkar/${part}`,
+    });
+  }
+
+  const reminder = options.khatmahReminder;
+  if (reminder !== undefined && reminder !== null) {
+    alarms.push({
+      id: alarmId(date, ALARM_SLOTS.khatmah),
+      triggerAt: zonedMinute(date, reminder, timeZone),
+      kind: "khatmah",
+      event: null,
+      title: "ورد الختمة",
+      body: "اضغط لفتح ورد اليوم",
+      sound: null,
+      url: KHATMAH_LINK,
     });
   }
 

@@ -14,6 +14,7 @@ import { AdhanOverlay } from "../alerts";
 import { isShellAvailable } from "../bridge";
 import { useStore } from "../state";
 import { MainScreen } from "../times";
+import { khatmahLinkStore } from "./quranLinks";
 import { SaveWarning } from "./SaveWarning";
 import { Icon, popPage, pushPage, type IconName, type Nav, type PageId } from "../widgets";
 
@@ -136,6 +137,11 @@ export function AppShell() {
   useEffect(() => {
     if (adhkarRequests > 0) setTab("azkar");
   }, [adhkarRequests]);
+  // So does a khatmah reminder, with today's portion.
+  const khatmahRequests = useStore(khatmahLinkStore).requests;
+  useEffect(() => {
+    if (khatmahRequests > 0) setTab("quran");
+  }, [khatmahRequests]);
 
   return (
     <ShellContext.Provider value={api}>
@@ -146,7 +152,13 @@ export function AppShell() {
           <TimesTab />
         </TabPanel>
         <TabPanel id="quran" active={tab === "quran"}>
-          <QuranTab active={tab === "quran"} target={quranTarget} onOpen={openQuran} onBack={closeQuran} />
+          <QuranTab
+            active={tab === "quran"}
+            target={quranTarget}
+            onOpen={openQuran}
+            onBack={closeQuran}
+            khatmahRequests={khatmahRequests}
+          />
         </TabPanel>
         <TabPanel id="azkar" active={tab === "azkar"}>
           <AdhkarTab />

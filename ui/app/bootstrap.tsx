@@ -9,6 +9,7 @@ import { settingsStore } from "../state";
 import { whenTimeZoneLoaded } from "../timetable";
 import { AppShell } from "./AppShell";
 import { afterFirstPaint } from "./afterFirstPaint";
+import { listenQuranLinks } from "./quranLinks";
 import { registerFonts } from "./fonts";
 
 let started = false;
@@ -43,7 +44,7 @@ function start(): void {
   const root = document.getElementById("root");
   if (!root) return;
   // Host events held back until now are delivered once the overlay listens.
-  void Promise.all([listenAdhanEvents(), listenAdhkarLinks()]).then(markPageReady);
+  void Promise.all([listenAdhanEvents(), listenAdhkarLinks(), listenQuranLinks()]).then(markPageReady);
   createRoot(root).render(
     <OnMount run={mounted}>
       <AppShell />

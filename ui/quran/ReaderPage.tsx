@@ -9,7 +9,7 @@ import {
   type KeyboardEvent,
   type MouseEvent,
 } from "react";
-import { quranStore, useStore } from "../state";
+import { quranStore, settingsStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
 import { copyText, quranData } from "./data";
@@ -17,6 +17,7 @@ import { watchQuranGlyphs } from "./glyphs";
 import { DataStatus, useAyahCount, useNumerals } from "./parts";
 import { recitationHooks, recitationPlayerStore, recitedAyah } from "./playback";
 import { JumpSheet } from "./JumpSheet";
+import { dayNumber, recordKhatmahReading } from "./khatmah";
 import { pageOf, quarterLabel, quarterOf } from "./mushaf";
 import { isBookmarked, saveLastRead, setQuranFontSize, toggleBookmark } from "./reading";
 import { PLACE_LABELS, ayahIndex, hasBismillah, juzOf, stripAyahNumber, surahInfo, type AyahRef } from "./surahs";
@@ -296,10 +297,14 @@ export function ReaderPage({
     };
   }, [lines]);
 
+  const timeZone = useStore(settingsStore).location?.timeZone;
   useEffect(() => {
-    const timer = window.setTimeout(() => saveLastRead(surah, current), SAVE_DELAY_MS);
+    const timer = window.setTimeout(() => {
+      saveLastRead(surah, current);
+      recordKhatmahReading({ surah, ayah: current }, dayNumber(Date.now(), timeZone));
+    }, SAVE_DELAY_MS);
     return () => window.clearTimeout(timer);
-  }, [surah, current]);
+  }, [surah, current, timeZone]);
 
   useEffect(() => {
     const view = body.current;

@@ -9,6 +9,7 @@ import { QuranText, copyText, quranData } from "./data";
 import { QuranHomePage } from "./QuranHomePage";
 import { ReaderPage, ayahCopyText } from "./ReaderPage";
 import { ayahIndex } from "./surahs";
+import { dayNumber } from "./khatmah";
 import type { AyahRef } from "./surahs";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -258,6 +259,89 @@ describe("reader head and jump sheet", () => {
     act(() => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
     expect(el.querySelector(".jump-sheet")).toBeNull();
     expect(onBack).not.toHaveBeenCalled();
+  });
+});
+
+describe("khatmah card", () => {
+  const today = () => dayNumber(Date.now(), null);
+  const home = (onOpen = vi.fn()) => {
+    act(() => root.render(<QuranHomePage onOpen={onOpen} />));
+    return onOpen;
+  };
+
+  it("starts a plan from the sheet and shows today's portion, by page and by ayah", () => {
+    quranStore.set({ khatmah: null, khatmahHistory: [] });
+    const onOpen = home();
+    click(el.querySelector(".khatmah-new"));
+    expect(el.querySelector('[role="dialog"]')?.getAttribute("aria-label")).toBe("ختمة جديدة");
+    expect(texts(".khatmah-summary")).toEqual(["٦٠٤ صفحات في ٣٠ يوماً، نحو ٢١ صفحة كل يوم"]);
+    click(button("صفحات في اليوم"));
+    type(el.querySelector(".khatmah-field input"), "20");
+    expect(texts(".khatmah-summary")).toEqual(["٦٠٤ صفحات في ٣١ يوماً، نحو ٢٠ صفحة كل يوم"]);
+    click(el.querySelector(".khatmah-reminder input[type=checkbox]"));
+    submit(el.querySelector(".khatmah-sheet form"));
+    expect(el.querySelector(".khatmah-sheet")).toBeNull();
+    expect(quranStore.get().khatmah).toMatchObject({ startPage: 1, days: 31, readThrough: 0, reminder: 1200 });
+    expect(texts(".khatmah-head .small")).toEqual(["اليوم ١ من ٣١"]);
+    expect(texts(".khatmah-portion")).toEqual(["ورد اليوم: من ص ١ إلى ص ٢٠"]);
+    expect(texts(".khatmah-ayahs")).toEqual(["من الفاتحة ١ إلى البقرة ١٣٤"]);
+    expect(texts(".khatmah-progress")).toEqual(["قرأت ٠ من ٦٠٤ صفحات (٠٪)"]);
+    click(button("اقرأ ورد اليوم"));
+    expect(onOpen).toHaveBeenCalledWith({ surah: 1, ayah: 1 });
+  });
+
+  it.each([
+    ["٠", "عدد الأيام من ١ إلى ١٠٠٠"],
+    ["أسبوع", "عدد الأيام من ١ إلى ١٠٠٠"],
+  ])("refuses %s days and keeps the sheet open", (days, error) => {
+    quranStore.set({ khatmah: null });
+    home();
+    click(el.querySelector(".khatmah-new"));
+    type(el.querySelector(".khatmah-field input"), days);
+    submit(el.querySelector(".khatmah-sheet form"));
+    expect(texts(".khatmah-summary")).toEqual([error]);
+    expect(quranStore.get().khatmah).toBeNull();
+  });
+
+  it("marks the day's portion done, offers to read on, and keeps finished plans", () => {
+    const day = today();
+    quranStore.set({
+      khatmah: {
+        startPage: 1,
+        days: 30,
+        startDay: day - 1,
+        readThrough: 45,
+        dayStart: { day, readThrough: 21 },
+        reminder: null,
+      },
+      khatmahHistory: [{ startPage: 1, days: 30, startDay: 19_000, finishedDay: 19_029 }],
+    });
+    const onOpen = home();
+    expect(texts(".khatmah-portion")).toEqual(["ورد اليوم: من ص ٢٢ إلى ص ٤٢"]);
+    expect(texts(".khatmah-done")).toEqual([" أتممت ورد اليوم"]);
+    click(button("تابع القراءة"));
+    expect(onOpen).toHaveBeenCalledWith({ surah: 2, ayah: 270 }); // page 46
+    expect(texts(".khatmah-past")).toEqual(["من ص ١ · بدأت ٨/١/٢٠٢٢ · تمّت ٦/٢/٢٠٢٢ (٣٠ يوماً)"]);
+    click(button("إعدادات الختمة"));
+    click(button("إنهاء الختمة دون إتمامها"));
+    expect(quranStore.get().khatmah).toBeNull();
+    expect(el.querySelector(".khatmah-new")).not.toBeNull();
+  });
+
+  it("moves with the reader's position after it rests", () => {
+    quranStore.set({
+      khatmah: {
+        startPage: 1,
+        days: 30,
+        startDay: today(),
+        readThrough: 0,
+        dayStart: { day: today(), readThrough: 0 },
+        reminder: null,
+      },
+    });
+    reader({ surah: 2, ayah: 100 });
+    act(() => void vi.advanceTimersByTime(800));
+    expect(quranStore.get().khatmah?.readThrough).toBe(14);
   });
 });
 
