@@ -341,6 +341,38 @@ describe("quran tab", () => {
     });
   });
 
+  it("plans a khatmah, shows today's portion and moves it with reading", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      await page.locator(".khatmah-new").click();
+      await page.locator(".khatmah-sheet").waitFor();
+      await page.locator(".khatmah-field input").first().fill("٣٠");
+      await page.getByRole("button", { name: "ابدأ الختمة" }).click();
+      await page.locator(".khatmah-sheet").waitFor({ state: "detached" });
+      assert.equal(await page.locator(".khatmah-portion").innerText(), "ورد اليوم: من ص ١ إلى ص ٢١");
+      assert.equal(await page.locator(".khatmah-ayahs").innerText(), "من الفاتحة ١ إلى البقرة ١٤١");
+      await page.getByRole("button", { name: "اقرأ ورد اليوم" }).click();
+      await page.locator(".reader h1", { hasText: "سورة الفاتحة" }).waitFor();
+      // the next surah, read to 2:100 (page 15): fourteen pages are behind
+      await page.getByRole("button", { name: "السورة التالية: البقرة" }).click();
+      await page.locator('.ayah[data-ayah="100"]').waitFor();
+      await page.locator(".reader-body").evaluate((body) => {
+        const block = body.querySelector('.ayah[data-ayah="100"]');
+        body.scrollTop += block.getBoundingClientRect().top - body.getBoundingClientRect().top;
+      });
+      await waitFor(
+        page,
+        "the plan to have read 14 pages",
+        (key) => JSON.parse(localStorage.getItem(key) ?? "{}").khatmah?.readThrough === 14,
+        QURAN_KEY,
+      );
+      await page.locator(".reader .back-btn").click();
+      assert.equal(await page.locator(".khatmah-progress").innerText(), "قرأت ١٤ من ٦٠٤ صفحات (٢٪)");
+      // the portion of the day stays as it was
+      assert.equal(await page.locator(".khatmah-portion").innerText(), "ورد اليوم: من ص ١ إلى ص ٢١");
+    });
+  });
+
   it("bookmarks from the ayah menu; the list folds after four", async () => {
     await withApp(site, {}, async (page) => {
       await openTab(page);
@@ -490,6 +522,17 @@ describe("quran screenshots", { skip: !SHOTS }, () => {
         await page.getByRole("button", { name: "انتقال" }).click();
         await page.locator(".jump-sheet").waitFor();
         await shot("quran-jump");
+        await page.keyboard.press("Escape");
+        await page.locator(".reader .back-btn").click();
+        await page.getByRole("button", { name: "مسح" }).click();
+        await page.locator(".khatmah-new").click();
+        await page.locator(".khatmah-sheet").waitFor();
+        await page.getByRole("checkbox", { name: "تذكير يومي بالورد" }).check();
+        await shot("quran-khatmah-new");
+        await page.getByRole("button", { name: "ابدأ الختمة" }).click();
+        await page.locator(".khatmah-portion").waitFor();
+        await page.locator(".quran-home .page-body").evaluate((b) => (b.scrollTop = 0));
+        await shot("quran-khatmah");
       });
     });
   }
