@@ -1,7 +1,7 @@
-import { useState, type FormEvent, type KeyboardEvent, type ReactNode } from "react";
+import { useEffect, useState, type FormEvent, type KeyboardEvent, type ReactNode } from "react";
 import { civilFromDays } from "../dates";
 import { KHATMAH_MAX_DAYS, quranStore, settingsStore, useStore, type KhatmahPlan } from "../state";
-import { toNumerals } from "../timetable";
+import { toNumerals, zoneOffsetMs } from "../timetable";
 import { Icon } from "../widgets/Icon";
 import { NOUNS, countPhrase } from "../widgets/countPhrase";
 import {
@@ -185,7 +185,17 @@ export function KhatmahCard({ onOpen }: { onOpen(target: AyahRef): void }) {
   const { numerals, location } = useStore(settingsStore);
   const num = (n: number | string) => toNumerals(n, numerals);
   const [sheet, setSheet] = useState<"new" | "plan" | null>(null);
-  const today = dayNumber(Date.now(), location?.timeZone);
+  const timeZone = location?.timeZone;
+  const [today, setToday] = useState(() => dayNumber(Date.now(), timeZone));
+  // A new day brings its own portion, also to a page left open over midnight.
+  useEffect(() => {
+    const now = Date.now();
+    setToday(dayNumber(now, timeZone));
+    const day = 86_400_000;
+    const local = now + zoneOffsetMs(now, timeZone);
+    const timer = window.setTimeout(() => setToday(dayNumber(Date.now(), timeZone)), day - (local % day) + 1000);
+    return () => window.clearTimeout(timer);
+  }, [timeZone, today]);
   const place = (ref: AyahRef) => `${surahInfo(ref.surah).name} ${num(ref.ayah)}`;
 
   let card;

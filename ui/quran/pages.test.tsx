@@ -328,6 +328,26 @@ describe("khatmah card", () => {
     expect(el.querySelector(".khatmah-new")).not.toBeNull();
   });
 
+  it("shows the next day's portion after midnight on a page left open", () => {
+    vi.setSystemTime(new Date(2026, 11, 16, 23, 59, 30));
+    const day = today();
+    quranStore.set({
+      khatmah: {
+        startPage: 1,
+        days: 30,
+        startDay: day,
+        readThrough: 21,
+        dayStart: { day, readThrough: 0 },
+        reminder: null,
+      },
+    });
+    home();
+    expect(texts(".khatmah-portion")).toEqual(["ورد اليوم: من ص ١ إلى ص ٢١"]);
+    act(() => void vi.advanceTimersByTime(60_000));
+    expect(texts(".khatmah-head .small")).toEqual(["اليوم ٢ من ٣٠"]);
+    expect(texts(".khatmah-portion")).toEqual(["ورد اليوم: من ص ٢٢ إلى ص ٤٢"]);
+  });
+
   it("moves with the reader's position after it rests", () => {
     quranStore.set({
       khatmah: {
