@@ -8,6 +8,9 @@
 //                                tab-separated on its line: the standard (imla'i) text of the same
 //                                package and the display text itself, both normalised; a spelling
 //                                equal to the plain one is left out
+//   data/quran/copy-text.txt     the same ayahs in standard Unicode with their harakat (Tanzil
+//                                simple-min from the same package), what copying puts on the
+//                                clipboard: the display text is encoded for its font
 // The display text is taken letter for letter; only spacing changes: a no-break space inside
 // an ayah becomes an ordinary space (the one after the quarter-hizb sign stays), and each line
 // gets a no-break space and its ayah number in Arabic-Indic digits.
@@ -83,12 +86,20 @@ function spellingLines(plain) {
   });
 }
 
+function copyLines() {
+  return readLines("quran-text-tanzil-simple-min.json").map((line, i) => {
+    if (/[\n\r]/.test(line) || line !== line.trim()) fail(`standard line ${i} has stray white space`);
+    return line.replaceAll(NBSP, " ");
+  });
+}
+
 if (SURAH_LENGTHS.reduce((a, b) => a + b) !== AYAHS) fail("surah lengths do not add up");
 const plain = indexLines();
 const outputs = {
   "quran-text.txt": displayLines().join("\n"),
   "search-index.txt": plain.join("\n"),
   "search-spellings.txt": spellingLines(plain).join("\n"),
+  "copy-text.txt": copyLines().join("\n"),
 };
 
 if (process.argv.includes("--check")) {

@@ -1,4 +1,12 @@
-export { ALARM_SLOTS, alarmId, buildAlarms, minutesPhrase, resolveSound, scheduleOptions } from "./schedule";
+export {
+  ALARM_SLOTS,
+  KHATMAH_LINK,
+  alarmId,
+  buildAlarms,
+  minutesPhrase,
+  resolveSound,
+  scheduleOptions,
+} from "./schedule";
 export type { Alarm, ScheduleOptions, SoundVariant } from "./schedule";
 export {
   SYNC_DAYS,

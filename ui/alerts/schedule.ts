@@ -48,6 +48,8 @@ export interface ScheduleOptions extends DayContext {
   /** Days to plan, today first; 14 when absent. */
   days?: number;
   resolveSound?: (sound: SoundRef | null | undefined, variant?: SoundVariant) => string | null;
+  /** The daily khatmah reminder, minutes after the place's midnight; none when absent or null. */
+  khatmahReminder?: number | null;
 }
 
 /** Number per alarm type, part of each alarm's id. */
@@ -66,6 +68,7 @@ export const ALARM_SLOTS: Readonly<Record<string, number>> = Object.freeze({
   refresh: 11,
   "azkar:morning": 12,
   "azkar:evening": 13,
+  khatmah: 14,
   // From here on the ids come from a second bank (see alarmId), so those above keep theirs.
   "fajr:iqama": 16,
   "dhuhr:iqama": 17,
@@ -77,6 +80,9 @@ export const ALARM_SLOTS: Readonly<Record<string, number>> = Object.freeze({
   suhoor: 23,
   occasion: 24,
 });
+
+/** Where a click on the khatmah reminder leads: today's portion. */
+export const KHATMAH_LINK = "noravel://quran/khatmah";
 
 const MINUTE_MS = 60_000;
 const AZKAR_DELAY_MS = 1_200_000;
@@ -332,6 +338,20 @@ function prayerAlarms(
       body: "اضغط لفتح الأذكار",
       sound: null,
       url: `noravel://azkar/${part}`,
+    });
+  }
+
+  const reminder = options.khatmahReminder;
+  if (reminder !== undefined && reminder !== null) {
+    alarms.push({
+      id: alarmId(date, ALARM_SLOTS.khatmah),
+      triggerAt: zonedWallClock(date, reminder, options.timeZone),
+      kind: "khatmah",
+      event: null,
+      title: "ورد الختمة",
+      body: "اضغط لفتح ورد اليوم",
+      sound: null,
+      url: KHATMAH_LINK,
     });
   }
 

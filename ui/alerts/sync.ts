@@ -1,5 +1,5 @@
 import { hasAutostartEntry, isAutostartEnabled, setAutostart, setHostPreferences, setSchedule } from "../bridge";
-import { settingsStore, type Settings, type Store } from "../state";
+import { quranStore, settingsStore, type QuranState, type Settings, type Store } from "../state";
 import { zonedCivilDate } from "../timetable";
 import { hostSyncStatus, type HostSyncStatus } from "./hostSyncStatus";
 import { buildAlarms, scheduleOptions, type Alarm } from "./schedule";
@@ -30,6 +30,8 @@ export interface SyncDeps {
   status?: Store<HostSyncStatus>;
   /** The current instant (Date.now when absent); timers are the global ones, so fake timers drive both. */
   now?: () => number;
+  /** Where the khatmah plan and its daily reminder live; no reminder when absent. */
+  quran?: Store<QuranState>;
   /** Diagnostic log; console.error when absent. */
   log?: (message: string, error: unknown) => void;
 }
@@ -48,6 +50,7 @@ export function createScheduleSync({
   hasStoredAutostart = () => true,
   status = hostSyncStatus,
   now = () => Date.now(),
+  quran,
   log = reportError,
 }: SyncDeps): ScheduleSync {
   let started = false;
@@ -58,7 +61,11 @@ export function createScheduleSync({
     const location = settings.location;
     if (!location) return [];
     const at = now();
-    return buildAlarms(at, zonedCivilDate(at, location.timeZone), scheduleOptions(settings, location, SYNC_DAYS));
+    const khatmahReminder = quran?.get().khatmah?.reminder ?? null;
+    return buildAlarms(at, zonedCivilDate(at, location.timeZone), {
+      ...scheduleOptions(settings, location, SYNC_DAYS),
+      khatmahReminder,
+    });
   }
 
   /**
@@ -143,16 +150,27 @@ export function createScheduleSync({
     lastAutostart = store.get().autostart;
     void syncSchedule();
     void readAutostart();
-    store.subscribe(() => {
-      // Only a flip of the switch writes the start-at-login entry.
-      const { autostart } = store.get();
-      if (autostart !== lastAutostart) alignAutostart(autostart);
-      // Any burst of changes (a slider dragged) ends in one sync.
+    // Any burst of changes (a slider dragged) ends in one sync.
+    const syncSoon = () => {
       clearTimeout(pending);
       pending = setTimeout(() => {
         pending = undefined;
         void syncSchedule();
       }, SYNC_DEBOUNCE_MS);
+    };
+    store.subscribe(() => {
+      // Only a flip of the switch writes the start-at-login entry.
+      const { autostart } = store.get();
+      if (autostart !== lastAutostart) alignAutostart(autostart);
+      syncSoon();
+    });
+    // Of the Quran store only the khatmah reminder reaches the host: reading does not sync.
+    let reminder = quran?.get().khatmah?.reminder ?? null;
+    quran?.subscribe(() => {
+      const next = quran.get().khatmah?.reminder ?? null;
+      if (next === reminder) return;
+      reminder = next;
+      syncSoon();
     });
     // Moves the plan forward with the clock and picks up a new day without user action.
     setInterval(() => void syncSchedule(), SYNC_REPEAT_MS);
@@ -165,6 +183,7 @@ const appSync = createScheduleSync({
   store: settingsStore,
   host: { setHostPreferences, setSchedule, setAutostart, isAutostartEnabled, hasAutostartEntry },
   hasStoredAutostart: () => settingsStore.storedFields.has("autostart"),
+  quran: quranStore,
 });
 
 /** One sync with the host now. */

@@ -15,6 +15,7 @@ import { isShellAvailable } from "../bridge";
 import { useStore } from "../state";
 import { kahfRequestStore } from "./kahfLink";
 import { MainScreen } from "../times";
+import { khatmahLinkStore } from "./quranLinks";
 import { SaveWarning } from "./SaveWarning";
 import { Icon, popPage, pushPage, type IconName, type Nav, type PageId } from "../widgets";
 
@@ -142,6 +143,11 @@ export function AppShell() {
   useEffect(() => {
     if (kahf.target) openQuran(kahf.target);
   }, [kahf, openQuran]);
+  // So does a khatmah reminder, with today's portion.
+  const khatmahRequests = useStore(khatmahLinkStore).requests;
+  useEffect(() => {
+    if (khatmahRequests > 0) setTab("quran");
+  }, [khatmahRequests]);
 
   return (
     <ShellContext.Provider value={api}>
@@ -152,7 +158,13 @@ export function AppShell() {
           <TimesTab />
         </TabPanel>
         <TabPanel id="quran" active={tab === "quran"}>
-          <QuranTab active={tab === "quran"} target={quranTarget} onOpen={openQuran} onBack={closeQuran} />
+          <QuranTab
+            active={tab === "quran"}
+            target={quranTarget}
+            onOpen={openQuran}
+            onBack={closeQuran}
+            khatmahRequests={khatmahRequests}
+          />
         </TabPanel>
         <TabPanel id="azkar" active={tab === "azkar"}>
           <AdhkarTab />

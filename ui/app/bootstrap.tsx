@@ -10,6 +10,7 @@ import { whenTimeZoneLoaded } from "../timetable";
 import { AppShell } from "./AppShell";
 import { afterFirstPaint } from "./afterFirstPaint";
 import { listenKahfLinks } from "./kahfLink";
+import { listenQuranLinks } from "./quranLinks";
 import { registerFonts } from "./fonts";
 
 let started = false;
@@ -44,7 +45,13 @@ function start(): void {
   const root = document.getElementById("root");
   if (!root) return;
   // Host events held back until now are delivered once the overlay listens.
-  void Promise.all([listenAdhanEvents(), listenAdhkarLinks(), listenKahfLinks(), startAdhanMute()]).then(markPageReady);
+  void Promise.all([
+    listenAdhanEvents(),
+    listenAdhkarLinks(),
+    listenKahfLinks(),
+    listenQuranLinks(),
+    startAdhanMute(),
+  ]).then(markPageReady);
   createRoot(root).render(
     <OnMount run={mounted}>
       <AppShell />

@@ -13,10 +13,8 @@ before(async () => {
 after(() => Promise.all([site?.close(), closeBrowser()]));
 
 const QURAN_KEY = "noravel-desktop-quran";
-// 1:1 as shipped, without its number
-const BASMALA = readFileSync(join(import.meta.dirname, "../../data/quran/quran-text.txt"), "utf8")
-  .split("\n")[0]
-  .replace(/\u00A0١$/, "");
+// The standard-Unicode text that copying gives, one ayah a line
+const STANDARD = readFileSync(join(import.meta.dirname, "../../data/quran/copy-text.txt"), "utf8").split("\n");
 const SHOTS = process.env.SCREENSHOT_DIR ? resolve(process.env.SCREENSHOT_DIR) : null;
 if (SHOTS) mkdirSync(SHOTS, { recursive: true });
 
@@ -299,6 +297,82 @@ describe("quran tab", () => {
     });
   });
 
+  it("shows the juz, quarter and page of the ayah at the top, and jumps to a page or a juz", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      await openFromSearch(page, "2:255");
+      const place = page.locator(".place-label");
+      assert.equal(await place.innerText(), "الجزء ٣ · الحزب ٥ · ص ٤٢");
+      // scrolled on by hand, the head follows the ayah now at the top
+      await page.locator(".reader-body").evaluate((body) => {
+        const block = body.querySelector('.ayah[data-ayah="263"]');
+        body.scrollTop += block.getBoundingClientRect().top - body.getBoundingClientRect().top;
+      });
+      await waitFor(
+        page,
+        "the head to name 2:263's quarter and page",
+        () => document.querySelector(".place-label")?.innerText === "الجزء ٣ · ربع الحزب ٥ · ص ٤٤",
+      ).catch(() => undefined);
+      assert.equal(await place.innerText(), "الجزء ٣ · ربع الحزب ٥ · ص ٤٤");
+
+      await page.getByRole("button", { name: "انتقال" }).click();
+      await page.getByLabel("إلى صفحة").fill("٦٠٤");
+      await page.getByLabel("إلى صفحة").press("Enter");
+      await page.locator(".reader h1", { hasText: "سورة الإخلاص" }).waitFor();
+      assert.equal(await page.locator(".jump-sheet").count(), 0);
+      assert.equal(await place.innerText(), "الجزء ٣٠ · ثلاثة أرباع الحزب ٦٠ · ص ٦٠٤");
+
+      await page.getByRole("button", { name: "انتقال" }).click();
+      await page.getByLabel("إلى جزء").fill("16");
+      await page.locator(".jump-row", { hasText: "إلى جزء" }).getByRole("button", { name: "اذهب" }).click();
+      await page.locator(".reader h1", { hasText: "سورة الكهف" }).waitFor();
+      await page.locator('.ayah[data-ayah="75"]').waitFor();
+      assert.ok(Math.abs(await offsetFromTop(page, 75)) < 2, `offset ${await offsetFromTop(page, 75)}`);
+      assert.equal(await place.innerText(), "الجزء ١٦ · الحزب ٣١ · ص ٣٠٢");
+
+      // a page that does not exist is refused in place; Escape closes the sheet, not the reader
+      await page.getByRole("button", { name: "انتقال" }).click();
+      await page.getByLabel("إلى صفحة").fill("700");
+      await page.getByLabel("إلى صفحة").press("Enter");
+      assert.equal(await page.locator(".jump-error").innerText(), "الصفحات من ١ إلى ٦٠٤");
+      await page.keyboard.press("Escape");
+      await page.locator(".jump-sheet").waitFor({ state: "detached" });
+      assert.equal(await page.locator(".reader h1").innerText(), "سورة الكهف");
+    });
+  });
+
+  it("plans a khatmah, shows today's portion and moves it with reading", async () => {
+    await withApp(site, {}, async (page) => {
+      await openTab(page);
+      await page.locator(".khatmah-new").click();
+      await page.locator(".khatmah-sheet").waitFor();
+      await page.locator(".khatmah-field input").first().fill("٣٠");
+      await page.getByRole("button", { name: "ابدأ الختمة" }).click();
+      await page.locator(".khatmah-sheet").waitFor({ state: "detached" });
+      assert.equal(await page.locator(".khatmah-portion").innerText(), "ورد اليوم: من ص ١ إلى ص ٢١");
+      assert.equal(await page.locator(".khatmah-ayahs").innerText(), "من الفاتحة ١ إلى البقرة ١٤١");
+      await page.getByRole("button", { name: "اقرأ ورد اليوم" }).click();
+      await page.locator(".reader h1", { hasText: "سورة الفاتحة" }).waitFor();
+      // the next surah, read to 2:100 (page 15): fourteen pages are behind
+      await page.getByRole("button", { name: "السورة التالية: البقرة" }).click();
+      await page.locator('.ayah[data-ayah="100"]').waitFor();
+      await page.locator(".reader-body").evaluate((body) => {
+        const block = body.querySelector('.ayah[data-ayah="100"]');
+        body.scrollTop += block.getBoundingClientRect().top - body.getBoundingClientRect().top;
+      });
+      await waitFor(
+        page,
+        "the plan to have read 14 pages",
+        (key) => JSON.parse(localStorage.getItem(key) ?? "{}").khatmah?.readThrough === 14,
+        QURAN_KEY,
+      );
+      await page.locator(".reader .back-btn").click();
+      assert.equal(await page.locator(".khatmah-progress").innerText(), "قرأت ١٤ من ٦٠٤ صفحات (٢٪)");
+      // the portion of the day stays as it was
+      assert.equal(await page.locator(".khatmah-portion").innerText(), "ورد اليوم: من ص ١ إلى ص ٢١");
+    });
+  });
+
   it("bookmarks from the ayah menu; the list folds after four", async () => {
     await withApp(site, {}, async (page) => {
       await openTab(page);
@@ -349,15 +423,62 @@ describe("quran tab", () => {
     });
   });
 
-  it("copies 1:1 with its reference in Arabic-Indic digits, also with Western numerals", async () => {
+  it("copies 1:1 in the standard text with its reference in Arabic-Indic digits, also with Western numerals", async () => {
     await withApp(site, { settings: { numerals: "latn" } }, async (page) => {
       await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
       await openTab(page);
       await page.locator('.quran-row[data-surah="1"]').click();
       assert.equal(await page.locator(".reader-counter").innerText(), "الآية 1 من 7");
       await menuAction(page, 1, "نسخ الآية");
-      const copied = await page.evaluate(() => navigator.clipboard.readText());
-      assert.equal(copied, `﴿${BASMALA}﴾\n[الفاتحة: ١]`);
+      await waitFor(page, "the ayah on the clipboard", () =>
+        navigator.clipboard.readText().then((text) => text.startsWith("﴿")),
+      );
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `﴿${STANDARD[0]}﴾ [الفاتحة: ١]`);
+    });
+  });
+
+  it("copies a selection over several ayahs as their standard text and reference", async () => {
+    await withApp(site, {}, async (page) => {
+      await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+      await openTab(page);
+      await page.locator('.quran-row[data-surah="1"]').click();
+      await page.locator('.ayah[data-ayah="4"]').waitFor();
+      // once «نسخ الآية» has copied, the standard text is there for selections too
+      await menuAction(page, 1, "نسخ الآية");
+      await waitFor(page, "1:1 on the clipboard", () =>
+        navigator.clipboard.readText().then((text) => text.startsWith("﴿")),
+      );
+      const select = (from, fromOffset, to, toOffset) =>
+        page.evaluate(
+          ([a, aOff, b, bOff]) => {
+            const text = (n) => document.querySelector(`.ayah[data-ayah="${n}"] .quran-text`).firstChild;
+            const range = document.createRange();
+            range.setStart(text(a), aOff);
+            range.setEnd(text(b), bOff);
+            getSelection().removeAllRanges();
+            getSelection().addRange(range);
+          },
+          [from, fromOffset, to, toOffset],
+        );
+      await select(2, 3, 4, 2);
+      await page.keyboard.press("Control+c");
+      await waitFor(page, "the selection on the clipboard", () =>
+        navigator.clipboard.readText().then((text) => text.includes("[الفاتحة: ٢–٤]")),
+      ).catch(() => undefined);
+      assert.equal(
+        await page.evaluate(() => navigator.clipboard.readText()),
+        `﴿${STANDARD[1]} (٢) ${STANDARD[2]} (٣) ${STANDARD[3]}﴾ [الفاتحة: ٢–٤]`,
+      );
+      // a few words of one ayah copy as selected
+      await select(5, 0, 5, 9);
+      await page.keyboard.press("Control+c");
+      await waitFor(page, "the words on the clipboard", () =>
+        navigator.clipboard.readText().then((text) => !text.startsWith("﴿")),
+      );
+      assert.equal(
+        await page.evaluate(() => navigator.clipboard.readText()),
+        await page.evaluate(() => document.querySelector('.ayah[data-ayah="5"] .quran-text').textContent.slice(0, 9)),
+      );
     });
   });
 
@@ -398,6 +519,20 @@ describe("quran screenshots", { skip: !SHOTS }, () => {
         await page.locator(".reader .back-btn").click();
         await openFromSearch(page, "2:255");
         await shot("quran-2-255");
+        await page.getByRole("button", { name: "انتقال" }).click();
+        await page.locator(".jump-sheet").waitFor();
+        await shot("quran-jump");
+        await page.keyboard.press("Escape");
+        await page.locator(".reader .back-btn").click();
+        await page.getByRole("button", { name: "مسح" }).click();
+        await page.locator(".khatmah-new").click();
+        await page.locator(".khatmah-sheet").waitFor();
+        await page.getByRole("checkbox", { name: "تذكير يومي بالورد" }).check();
+        await shot("quran-khatmah-new");
+        await page.getByRole("button", { name: "ابدأ الختمة" }).click();
+        await page.locator(".khatmah-portion").waitFor();
+        await page.locator(".quran-home .page-body").evaluate((b) => (b.scrollTop = 0));
+        await shot("quran-khatmah");
       });
     });
   }

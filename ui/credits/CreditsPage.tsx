@@ -38,6 +38,11 @@ export function quranCredits(numerals: Numerals): CreditRow[] {
         "النص الإملائي المستعمل في البحث هو نص مشروع تنزيل (simple-clean) برخصته، ومعه النص الإملائي القياسي (imla) من الحزمة نفسها، وأسماء السور وبيانات الأجزاء من حزمة \u2066@ghoran/text\u2069.",
       url: "https://tanzil.net/",
     },
+    {
+      title: "الصفحات والأجزاء والأحزاب",
+      detail: `بدايات صفحات مصحف المدينة (${toNumerals(604, numerals)} صفحات) وأرباع الأحزاب من حزمة \u2066quran-meta\u2069 برخصة \u2066MIT\u2069، مطابَقةً لعلامات الأرباع (۞) في نص المصحف نفسه.`,
+      url: "https://www.npmjs.com/package/quran-meta",
+    },
   ];
 }
 
@@ -54,6 +59,7 @@ const SHELL = "إطار البرنامج";
 export const COMPONENTS: readonly Component[] = [
   { name: "GTK 3 وWebKitGTK", role: SHELL, license: "LGPL-2.1-or-later" },
   { name: "React", role: SHELL, license: "MIT" },
+  { name: "quran-meta", role: "صفحات المصحف وأرباع الأحزاب", license: "MIT" },
   { name: "GStreamer", role: "تشغيل الصوت", license: "LGPL-2.1-or-later" },
   {
     name: "js-joda (\u2066@js-joda/core\u2069 و\u2066@js-joda/timezone\u2069)",

@@ -4,6 +4,7 @@ import { Icon } from "../widgets/Icon";
 import { Page } from "../widgets/Page";
 import { quranData } from "./data";
 import { scrollerOf, watchQuranGlyphs } from "./glyphs";
+import { KhatmahCard } from "./KhatmahCard";
 import { DataStatus, SurahRow, useNumerals } from "./parts";
 import { removeBookmark } from "./reading";
 import { prepareAyahSearch } from "./search";
@@ -90,6 +91,7 @@ export function QuranHomePage({
           ) : (
             <p className="muted-box">ابدأ القراءة من أي سورة، وسيُحفظ موضعك تلقائياً لتكمل منه لاحقاً.</p>
           )}
+          <KhatmahCard onOpen={onOpen} />
           {bookmarks.length > 0 && (
             <>
               <div className="section-title bookmarks-title">

@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState } from "react";
 import { loadQuranData } from "./data";
 import { loadQuranFont } from "./font";
+import { dayNumber, todayPortion } from "./khatmah";
+import { quranStore, settingsStore } from "../state";
 import { QuranHomePage } from "./QuranHomePage";
 import { ReaderPage } from "./ReaderPage";
 import type { AyahRef } from "./surahs";
@@ -12,10 +14,12 @@ export interface QuranTabProps {
   target: AyahRef | null;
   onOpen(target: AyahRef): void;
   onBack(): void;
+  /** Counts requests to open the khatmah's portion for today (a clicked reminder). */
+  khatmahRequests?: number;
 }
 
 /** The Quran tab: the home page, and over it the reader while a position is open. */
-export function QuranTab({ active, target, onOpen, onBack }: QuranTabProps) {
+export function QuranTab({ active, target, onOpen, onBack, khatmahRequests = 0 }: QuranTabProps) {
   const [opened, setOpened] = useState(active);
   useEffect(() => {
     if (active) setOpened(true);
@@ -45,6 +49,16 @@ export function QuranTab({ active, target, onOpen, onBack }: QuranTabProps) {
     searchField.current?.focus();
     searchField.current?.select();
   }, [findAsked, target]);
+
+  // A clicked reminder opens where today's reading goes on, or the home page's card without a plan.
+  const handled = useRef(0);
+  useEffect(() => {
+    if (khatmahRequests <= handled.current) return;
+    handled.current = khatmahRequests;
+    const plan = quranStore.get().khatmah;
+    if (!plan) onBack();
+    else onOpen(todayPortion(plan, dayNumber(Date.now(), settingsStore.get().location?.timeZone)).next);
+  }, [khatmahRequests, onOpen, onBack]);
 
   if (!opened && !active) return null;
   return (

@@ -5,26 +5,58 @@ import {
   useMemo,
   useRef,
   useState,
+  type ClipboardEvent,
   type KeyboardEvent,
   type MouseEvent,
 } from "react";
-import { quranStore, useStore } from "../state";
+import { quranStore, settingsStore, useStore } from "../state";
 import { toNumerals } from "../timetable";
 import { Icon } from "../widgets/Icon";
-import { quranData } from "./data";
+import { copyText, quranData } from "./data";
 import { watchQuranGlyphs } from "./glyphs";
 import { DataStatus, useAyahCount, useNumerals } from "./parts";
 import { recitationHooks, recitationPlayerStore, recitedAyah } from "./playback";
+import { JumpSheet } from "./JumpSheet";
+import { dayNumber, recordKhatmahReading } from "./khatmah";
+import { pageOf, quarterLabel, quarterOf } from "./mushaf";
 import { isBookmarked, saveLastRead, setQuranFontSize, toggleBookmark } from "./reading";
-import { PLACE_LABELS, hasBismillah, juzOf, stripAyahNumber, surahInfo, type AyahRef } from "./surahs";
+import { PLACE_LABELS, ayahIndex, hasBismillah, juzOf, stripAyahNumber, surahInfo, type AyahRef } from "./surahs";
 
 export const FLASH_MS = 2500;
 export const SAVE_DELAY_MS = 800;
 const FONT_STEP = 2;
 
-/** The clipboard text for an ayah: the text in ornate brackets, then its reference in Arabic-Indic digits. */
-export function ayahCopyText(line: string, surahName: string, ayah: number): string {
-  return `﴿${stripAyahNumber(line)}﴾\n[${surahName}: ${toNumerals(ayah, "arab")}]`;
+/**
+ * The clipboard text for ayahs `first`, `first + 1`, … of a surah, given in standard Unicode: the
+ * text in ornate brackets, each ayah but the last followed by its number, then the reference,
+ * always in Arabic-Indic digits: «﴿…﴾ [البقرة: ٢٥٥]», «﴿… (٢٥٥) …﴾ [البقرة: ٢٥٥–٢٥٦]».
+ */
+export function ayahCopyText(texts: readonly string[], surahName: string, first: number): string {
+  const digits = (n: number) => toNumerals(n, "arab");
+  const last = first + texts.length - 1;
+  const body = texts.map((text, i) => (i < texts.length - 1 ? `${text} (${digits(first + i)})` : text)).join(" ");
+  const ayahs = last > first ? `${digits(first)}–${digits(last)}` : digits(first);
+  return `﴿${body}﴾ [${surahName}: ${ayahs}]`;
+}
+
+const spaced = (text: string) => text.replace(/\s+/g, " ").trim();
+
+/**
+ * The ayahs a selection in the reader covers, first and last, or null when it covers none, or
+ * only part of one ayah: a few words copy as they were selected.
+ */
+export function selectedAyahs(selection: Selection | null, root: HTMLElement): { from: number; to: number } | null {
+  if (!selection || selection.isCollapsed || selection.rangeCount === 0) return null;
+  const range = selection.getRangeAt(0);
+  const touched = [...root.querySelectorAll<HTMLElement>(".ayah")].filter((block) => range.intersectsNode(block));
+  if (touched.length === 0) return null;
+  const from = Number(touched[0].dataset.ayah);
+  const to = Number(touched[touched.length - 1].dataset.ayah);
+  if (from === to) {
+    const whole = stripAyahNumber(touched[0].querySelector(".quran-text")?.textContent ?? "");
+    if (!spaced(selection.toString()).includes(spaced(whole))) return null;
+  }
+  return { from, to };
 }
 
 interface AyahBlockProps {
@@ -122,6 +154,7 @@ export function ReaderPage({
   const [current, setCurrent] = useState(target.ayah);
   const [flashed, setFlashed] = useState<number | null>(null);
   const [menu, setMenu] = useState<number | null>(null);
+  const [jumping, setJumping] = useState(false);
   const body = useRef<HTMLDivElement>(null);
   // Whether the body has shown a surah yet: a new one is at its top already, and setting its
   // position would only force a layout of all the text in the middle of the opening.
@@ -264,10 +297,14 @@ export function ReaderPage({
     };
   }, [lines]);
 
+  const timeZone = useStore(settingsStore).location?.timeZone;
   useEffect(() => {
-    const timer = window.setTimeout(() => saveLastRead(surah, current), SAVE_DELAY_MS);
+    const timer = window.setTimeout(() => {
+      saveLastRead(surah, current);
+      recordKhatmahReading({ surah, ayah: current }, dayNumber(Date.now(), timeZone));
+    }, SAVE_DELAY_MS);
     return () => window.clearTimeout(timer);
-  }, [surah, current]);
+  }, [surah, current, timeZone]);
 
   useEffect(() => {
     const view = body.current;
@@ -278,13 +315,31 @@ export function ReaderPage({
 
   const onToggleMenu = useMemo(() => (ayah: number) => setMenu((open) => (open === ayah ? null : ayah)), []);
   const onPlay = useMemo(() => (ayah: number) => playFrom?.(surah, ayah), [playFrom, surah]);
+  // The standard text the clipboard gets is fetched with the first surah opened.
+  useEffect(() => void copyText.load().catch(() => undefined), []);
   const onCopy = useMemo(
     () => (ayah: number) => {
-      if (!lines) return;
-      navigator.clipboard?.writeText(ayahCopyText(lines[ayah - 1], info.name, ayah)).catch(() => undefined);
+      copyText
+        .load()
+        .then((standard) =>
+          navigator.clipboard?.writeText(ayahCopyText([standard[ayahIndex({ surah, ayah })]], info.name, ayah)),
+        )
+        .catch(() => undefined);
     },
-    [lines, info.name],
+    [surah, info.name],
   );
+  // A selection over whole ayahs copies them as «نسخ الآية» does, in the standard text.
+  const onCopySelection = (e: ClipboardEvent<HTMLElement>) => {
+    const standard = copyText.current();
+    const ayahs = body.current && selectedAyahs(window.getSelection(), body.current);
+    if (!standard || !ayahs) return;
+    const first = ayahIndex({ surah, ayah: ayahs.from });
+    e.preventDefault();
+    e.clipboardData.setData(
+      "text/plain",
+      ayahCopyText(standard.slice(first, first + ayahs.to - ayahs.from + 1), info.name, ayahs.from),
+    );
+  };
 
   // The list does not depend on the ayah being read, which changes all through a scroll: the same
   // elements let React pass over all 286 blocks then.
@@ -311,6 +366,7 @@ export function ReaderPage({
     [lines, surah, flashed, menu, recited, bookmarks, playFrom, onToggleMenu, onPlay, onCopy],
   );
 
+  const place = { surah, ayah: Math.min(current, info.ayahs) };
   const counter = recited !== null ? Math.max(1, recited) : current;
   const next = surah < 114 ? surahInfo(surah + 1) : null;
   const previous = surah > 1 ? surahInfo(surah - 1) : null;
@@ -353,7 +409,15 @@ export function ReaderPage({
           </button>
         </span>
       </header>
-      <div className="page-body reader-body" ref={body} tabIndex={-1}>
+      <div className="reader-place">
+        <span className="place-label">
+          الجزء {num(juzOf(place))} · {quarterLabel(quarterOf(place), num)} · ص {num(pageOf(place))}
+        </span>
+        <button type="button" className="btn secondary jump-btn" onClick={() => setJumping(true)}>
+          انتقال
+        </button>
+      </div>
+      <div className="page-body reader-body" ref={body} tabIndex={-1} onCopy={onCopySelection}>
         <div className="surah-title">
           <b className="accent">سورة {info.name}</b>
           <span className="small">
@@ -387,6 +451,15 @@ export function ReaderPage({
         الآية {num(counter)} من {num(info.ayahs)}
       </div>
       {PlayerBar && <PlayerBar surah={surah} ayah={current} open={onOpen} />}
+      {jumping && (
+        <JumpSheet
+          onJump={onOpen}
+          onClose={() => {
+            setJumping(false);
+            body.current?.focus({ preventScroll: true });
+          }}
+        />
+      )}
     </section>
   );
 }

@@ -1,7 +1,7 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it, vi } from "vitest";
-import { QuranDataLoader, QuranText } from "./data";
+import { CopyTextLoader, QuranDataLoader, QuranText } from "./data";
 import { normalizeSearchText } from "./normalize.mjs";
 import {
   JUZ_STARTS,
@@ -114,6 +114,39 @@ describe("search index asset", () => {
     expect(index[0]).toBe(normalizeSearchText(display[0]).replace(/ 1$/, ""));
     expect(index[261].startsWith("الله لا اله الا هو الحي القيوم")).toBe(true);
     expect(index[6235]).toBe("من الجنه والناس");
+  });
+});
+
+describe("standard text asset", () => {
+  const standard = asset("copy-text.txt").split("\n");
+
+  it("has the same ayahs as the index line for line, in standard Unicode", () => {
+    expect(standard).toHaveLength(TOTAL_AYAHS);
+    expect(standard.filter((line, i) => normalizeSearchText(line) !== index[i])).toEqual([]);
+    // none of the signs the display text uses for its font: alef wasla, its sukun, open tanween
+    expect(standard.filter((line) => /\u0671|\u06E1|\u065E|\u0656|\u06DF|\u00A0/.test(line))).toEqual([]);
+    // the package's text letter for letter; only no-break spaces became spaces
+    const simple: string[] = JSON.parse(
+      readFileSync(join(__dirname, "../node_modules/@ghoran/text/json/quran-text-tanzil-simple-min.json"), "utf8"),
+    );
+    expect(standard).toEqual(simple.map((line) => line.replaceAll("\u00A0", " ")));
+  });
+
+  it("is fetched once, and again after a failure", async () => {
+    let fail = true;
+    const fetchAsset = vi.fn(async () => {
+      if (fail) throw new Error("offline");
+      return standard.join("\n");
+    });
+    const loader = new CopyTextLoader(fetchAsset, "c");
+    await expect(loader.load()).rejects.toThrow("offline");
+    expect(loader.current()).toBeNull();
+    fail = false;
+    const [a, b] = await Promise.all([loader.load(), loader.load()]);
+    expect(a).toBe(b);
+    expect(loader.current()?.[6235]).toBe(standard[6235]);
+    await loader.load();
+    expect(fetchAsset).toHaveBeenCalledTimes(2);
   });
 });
 

@@ -2,6 +2,7 @@ import { MemoryStore } from "../state";
 import textUrl from "../../data/quran/quran-text.txt?url";
 import indexUrl from "../../data/quran/search-index.txt?url";
 import spellingsUrl from "../../data/quran/search-spellings.txt?url";
+import copyTextUrl from "../../data/quran/copy-text.txt?url";
 import { TOTAL_AYAHS, ayahIndex, stripAyahNumber, surahInfo, type AyahRef } from "./surahs";
 
 /** The display lines, one per ayah in Quran order, each ending with its number. */
@@ -98,3 +99,38 @@ export const quranData = new QuranDataLoader();
 
 export const loadQuranData = quranData.load;
 export const currentQuranData = quranData.current;
+
+/**
+ * The ayahs in standard Unicode, one per line, for the clipboard: fetched when the reader first
+ * opens, not with the text the home page and search need.
+ */
+export class CopyTextLoader {
+  readonly state = new MemoryStore<{ lines: readonly string[] | null }>({ lines: null });
+  private pending: Promise<readonly string[]> | null = null;
+
+  constructor(
+    private readonly fetchAsset: FetchText = fetchText,
+    private readonly url: string = copyTextUrl,
+  ) {}
+
+  readonly current = (): readonly string[] | null => this.state.get().lines;
+
+  readonly load = (): Promise<readonly string[]> => {
+    const lines = this.current();
+    if (lines) return Promise.resolve(lines);
+    this.pending ??= this.fetchAsset(this.url).then(
+      (text) => {
+        const lines = splitAsset(text, "standard text");
+        this.state.set({ lines });
+        return lines;
+      },
+      (error: unknown) => {
+        this.pending = null; // the next copy tries again
+        throw error;
+      },
+    );
+    return this.pending;
+  };
+}
+
+export const copyText = new CopyTextLoader();

@@ -17,6 +17,8 @@ export type {
 export {
   DEFAULT_RECITER_ID,
   DEFAULT_PRACTICE,
+  KHATMAH_HISTORY,
+  KHATMAH_MAX_DAYS,
   QURAN_FONT_SIZES,
   QURAN_KEY,
   azkarStore,
@@ -30,6 +32,8 @@ export type {
   CollectionProgress,
   AzkarSettings,
   DownloadProgress,
+  FinishedKhatmah,
+  KhatmahPlan,
   QuranState,
   PracticeSettings,
   RecitationPlayerState,

@@ -21,6 +21,16 @@ const load = (text?: string) => {
 
 type Tree = { [key: string]: unknown };
 
+const PLAN = {
+  startPage: 2,
+  days: 30,
+  startDay: 20_000,
+  readThrough: 41,
+  dayStart: { day: 20_003, readThrough: 30 },
+  reminder: 1200,
+};
+const FINISHED = { startPage: 1, days: 30, startDay: 19_000, finishedDay: 19_031 };
+
 const NABAWI = { kind: "bundled", id: "nabawi", name: ADHAN_SOUND_CATALOGUE.items[0].title };
 
 describe("settings defaults", () => {
@@ -390,6 +400,8 @@ describe("store instances", () => {
         downloaded: [],
         followPlayback: true,
         practice: { ayahRepeat: 1, range: null, rangeRepeat: 1, pauseSeconds: 0, after: "range", sleepMinutes: 0 },
+        khatmah: null,
+        khatmahHistory: [],
       },
     ],
     [recitationDownloadsStore, undefined, { active: {} }],
@@ -419,6 +431,11 @@ describe("store instances", () => {
     ["practice", { ...PRACTICE, sleepMinutes: 20 }],
     ["practice", { ...PRACTICE, range: { surah: 2, from: 9, to: 3 } }],
     ["practice", { ...PRACTICE, after: "never" }],
+    ["khatmah", { ...PLAN, startPage: 605 }],
+    ["khatmah", { ...PLAN, readThrough: 0 }],
+    ["khatmah", { ...PLAN, days: 0 }],
+    ["khatmah", "soon"],
+    ["khatmahHistory", { startPage: 1 }],
   ])("a stored Quran %s of %j takes its default and keeps the other fields", (field, value) => {
     const good = {
       fontSize: 26,
@@ -428,12 +445,40 @@ describe("store instances", () => {
       downloaded: ["other:1"],
       followPlayback: false,
       practice: PRACTICE,
+      khatmah: PLAN,
+      khatmahHistory: [FINISHED],
       unknown: 1,
     };
     const stored = JSON.stringify({ ...good, [field]: value });
     const store = createQuranStore(new TestStorage({ [QURAN_KEY]: stored }));
     const defaults: Record<string, unknown> = { ...quranStore.get() };
     expect(store.get()).toEqual({ ...good, [field]: defaults[field] });
+  });
+});
+
+describe("stored khatmah", () => {
+  const loadQuran = (fields: Record<string, unknown>) =>
+    createQuranStore(new TestStorage({ [QURAN_KEY]: JSON.stringify({ fontSize: 26, ...fields }) })).get();
+
+  it.each([
+    ["reminder", "7am", { reminder: null }],
+    ["reminder", 1440, { reminder: null }],
+    ["dayStart", { day: "x" }, { dayStart: { day: PLAN.startDay, readThrough: PLAN.readThrough } }],
+  ])("a damaged plan %s of %j falls back alone; the plan and the store's other fields stay", (field, value, fixed) => {
+    expect(loadQuran({ khatmah: { ...PLAN, [field]: value } })).toMatchObject({
+      fontSize: 26,
+      khatmah: { ...PLAN, ...fixed },
+    });
+  });
+
+  it("drops a damaged finished plan and keeps the others, at most five", () => {
+    const history = [
+      FINISHED,
+      { ...FINISHED, days: -1 },
+      ...[1, 2, 3, 4, 5].map((n) => ({ ...FINISHED, startPage: n })),
+    ];
+    const kept = loadQuran({ khatmah: PLAN, khatmahHistory: history }).khatmahHistory;
+    expect(kept).toEqual([FINISHED, ...[1, 2, 3, 4].map((n) => ({ ...FINISHED, startPage: n }))]);
   });
 });
 

@@ -1,4 +1,4 @@
-import { isBool, isNumber, isString, numberIn, oneOf, orNull, record, when, wholeIn } from "./recordRules";
+import { isBool, isNumber, isString, numberIn, oneOf, orNull, record, when, wholeIn, type Rule } from "./recordRules";
 import { MemoryStore, PersistedStore, isRecord, type KeyValueStorage } from "./store";
 
 // Sixth entry of the reciter catalogue; the Quran player's catalogue carries the same id.
@@ -54,6 +54,34 @@ export const DEFAULT_PRACTICE: PracticeSettings = {
   sleepMinutes: 0,
 };
 
+/** A plan to read the Quran to its end: the 604 pages from a start page, in a number of days. */
+export interface KhatmahPlan {
+  /** The first page of the plan, 1–604. */
+  startPage: number;
+  /** Days planned, 1 to KHATMAH_MAX_DAYS. */
+  days: number;
+  /** The plan's first day, as a day number of the place's calendar (days since 1970-01-01). */
+  startDay: number;
+  /** The last page read through; startPage − 1 before any reading. */
+  readThrough: number;
+  /** The progress when `day` began: that day's portion stays the same while it is read. */
+  dayStart: { day: number; readThrough: number };
+  /** The daily reminder, minutes after the place's midnight, or null for none. */
+  reminder: number | null;
+}
+
+/** A plan read to its end. */
+export interface FinishedKhatmah {
+  startPage: number;
+  days: number;
+  startDay: number;
+  finishedDay: number;
+}
+
+export const KHATMAH_MAX_DAYS = 1000;
+/** Finished plans kept, newest first. */
+export const KHATMAH_HISTORY = 5;
+
 export interface QuranState {
   fontSize: number;
   lastRead: StampedPosition | null;
@@ -64,6 +92,8 @@ export interface QuranState {
   downloaded: string[];
   followPlayback: boolean;
   practice: PracticeSettings;
+  khatmah: KhatmahPlan | null;
+  khatmahHistory: FinishedKhatmah[];
 }
 
 export interface DownloadProgress {
@@ -116,6 +146,34 @@ function isPractice(v: unknown): boolean {
   );
 }
 const listOf = (test: (v: unknown) => boolean) => (v: unknown) => Array.isArray(v) && v.every(test);
+const isDay = (v: unknown) => Number.isInteger(v) && Math.abs(v as number) < 1e6;
+
+// The plan's own fields must hold together; its day mark and reminder may fall back alone.
+const isPlanCore = (v: unknown) =>
+  isRecord(v) &&
+  wholeIn(1, 604)(v.startPage) &&
+  wholeIn(1, KHATMAH_MAX_DAYS)(v.days) &&
+  isDay(v.startDay) &&
+  wholeIn(0, 604)(v.readThrough) &&
+  (v.readThrough as number) >= (v.startPage as number) - 1;
+const PLAN_RULES = record({
+  dayStart: when((v) => isRecord(v) && isDay(v.day) && wholeIn(0, 604)(v.readThrough)),
+  reminder: when(orNull(wholeIn(0, 1439))),
+});
+const khatmahRule: Rule = (value, fallback, path) => {
+  if (value === null || !isPlanCore(value)) return when((v) => v === null)(value, fallback, path);
+  const plan = value as Record<string, unknown>;
+  return PLAN_RULES(value, { dayStart: { day: plan.startDay, readThrough: plan.readThrough }, reminder: null }, path);
+};
+const isFinished = (v: unknown) =>
+  isRecord(v) &&
+  wholeIn(1, 604)(v.startPage) &&
+  wholeIn(1, KHATMAH_MAX_DAYS)(v.days) &&
+  isDay(v.startDay) &&
+  isDay(v.finishedDay);
+// One damaged entry of the history leaves the others.
+const historyRule: Rule = (value, fallback, path) =>
+  Array.isArray(value) ? value.filter(isFinished).slice(0, KHATMAH_HISTORY) : when(() => false)(value, fallback, path);
 
 // A wrongly typed field (a list that is not one, a size that is text) would break the Quran
 // tab when drawn; it takes its default and the other fields stay.
@@ -127,6 +185,8 @@ const QURAN_RULES = record({
   downloaded: when(listOf(isString)),
   followPlayback: when(isBool),
   practice: when(isPractice),
+  khatmah: khatmahRule,
+  khatmahHistory: historyRule,
 });
 
 export function createQuranStore(storage?: KeyValueStorage | null): PersistedStore<QuranState> {
@@ -140,6 +200,8 @@ export function createQuranStore(storage?: KeyValueStorage | null): PersistedSto
       downloaded: [],
       followPlayback: true,
       practice: DEFAULT_PRACTICE,
+      khatmah: null,
+      khatmahHistory: [],
     },
     { storage, merge: (defaults, stored) => QURAN_RULES(stored, defaults, "quran") as QuranState },
   );

@@ -21,6 +21,8 @@ export const NOUNS = {
   zikr: { singular: "ذكر", dual: "ذكران", plural: "أذكار", accusative: "ذكراً", feminine: false },
   ayah: { singular: "آية", dual: "آيتان", plural: "آيات", accusative: "آية", feminine: true },
   minute: { singular: "دقيقة", dual: "دقيقتان", plural: "دقائق", accusative: "دقيقة", feminine: true },
+  day: { singular: "يوم", dual: "يومان", plural: "أيام", accusative: "يوماً", feminine: false },
+  page: { singular: "صفحة", dual: "صفحتان", plural: "صفحات", accusative: "صفحة", feminine: true },
 } as const satisfies Record<string, CountedNoun>;
 
 /** `n` (a whole number ≥ 0) things of `noun`, its digits in the chosen numerals. */
