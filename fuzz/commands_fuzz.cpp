@@ -24,6 +24,7 @@ struct Quiet final : EventEmitter, MainWindow, TrayIcon, WallClock {
     void show() override {}
     void set_keep_above(bool) override {}
     void set_tooltip(TooltipPlan) override {}
+    void set_recitation(std::string) override {}
     std::int64_t now_ms() override { return 1'700'000'000'000; }
 };
 

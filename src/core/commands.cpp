@@ -143,7 +143,7 @@ using AsyncHandler = std::function<void(CommandContext&, const StrictArgs&, Comm
 
 // A command that reads or changes files, run on the job runner: a slow or stalled disk must
 // not freeze the window.
-AsyncHandler off_main_thread(Handler body, LogArea area) {
+AsyncHandler off_main_thread(const Handler& body, LogArea area) {
     return [body, area](CommandContext& ctx, const StrictArgs& args, const CommandReply& reply) {
         if (!ctx.jobs) throw std::runtime_error("the app is closing");
         Job job;

@@ -365,7 +365,7 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
     // The page stops its recitation, also while the window is hidden.
     tray_->on_stop_recitation([this] { bridge_.emit("recitation-stop", nullptr); });
     // A page that loads again (reloaded, or after its web process died) recites nothing.
-    g_signal_connect(gtk_bin_get_child(GTK_BIN(window_->gtk_window())), "load-changed",
+    g_signal_connect(window_->web_view(), "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer tray) {
                          if (event == WEBKIT_LOAD_STARTED) static_cast<Tray*>(tray)->set_recitation({});
                      }),
@@ -450,7 +450,7 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
 
 void Host::shut_down() {
     if (window_ && tray_)
-        g_signal_handlers_disconnect_by_data(gtk_bin_get_child(GTK_BIN(window_->gtk_window())), tray_.get());
+        g_signal_handlers_disconnect_by_data(window_->web_view(), tray_.get());
     // First, while everything the jobs use is still there.
     if (!jobs_.shut_down(kJobsDeadline)) {
         log_warning(std::to_string(jobs_.pending()) + " jobs still running " + std::to_string(kJobsDeadline.count()) +

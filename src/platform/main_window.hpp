@@ -28,6 +28,7 @@ public:
 
     // Main thread.
     GtkWindow* gtk_window() const { return window_; }
+    WebKitWebView* web_view() const { return view_; }
     void present();  // show, un-minimize and focus
     void hide();
     void release_keep_above();

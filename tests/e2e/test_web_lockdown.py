@@ -9,8 +9,9 @@ import harness
 from test_page_recovery import HostLog
 from test_quran import open_quran_tab, open_surah
 
-BASMALA = (harness.ROOT / "data/quran/quran-text.txt").read_text().split("\n")[0].removesuffix("\u00a0١")
-BASMALA_COPY = f"﴿{BASMALA}﴾\n[الفاتحة: ١]"
+# «نسخ الآية» copies the standard text, not the font's encoding.
+BASMALA = (harness.ROOT / "data/quran/copy-text.txt").read_text().split("\n")[0]
+BASMALA_COPY = f"﴿{BASMALA}﴾ [الفاتحة: ١]"
 NO_SANDBOX = "runs without WebKit's sandbox"
 
 

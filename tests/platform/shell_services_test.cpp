@@ -1,5 +1,6 @@
 #include "platform/shell_services.hpp"
 #include "core/strict_json.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ namespace {
 
 using noravel::ShellReply;
 
-struct Answer {
-    bool ok;
-    nlohmann::json value;
-    std::string error;
-};
+using platform_test::Answer;
 
 class RecordingSink final : public noravel::ShellReplySink {
 public:

@@ -11,6 +11,7 @@
 
 #include "platform/app_paths.hpp"
 #include "platform/autostart.hpp"
+#include "test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace noravel;
@@ -47,12 +48,7 @@ private:
     std::optional<std::string> old_;
 };
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using platform_test::read_file;
 
 void write_file(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());

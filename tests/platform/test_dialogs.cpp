@@ -23,6 +23,7 @@
 #include "core/job_runner.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/shell_services.hpp"
+#include "test_support.hpp"
 
 using namespace noravel;
 using nlohmann::json;
@@ -47,12 +48,7 @@ struct TempFolder {
     }
 };
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using platform_test::read_file;
 
 }  // namespace
 

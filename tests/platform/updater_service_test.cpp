@@ -16,17 +16,14 @@
 #include "core/log.hpp"
 #include "core/minisign.hpp"
 #include "platform/shell_services.hpp"
+#include "test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace noravel;
 
-struct Answer {
-    bool ok;
-    nlohmann::json value;
-    std::string error;
-};
+using platform_test::Answer;
 
 class PromiseSink final : public ShellReplySink {
 public:

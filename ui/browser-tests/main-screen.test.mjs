@@ -62,17 +62,17 @@ describe("main screen", () => {
         assert.equal(await text(page, ".next-label"), "الصلاة القادمة");
         assert.equal(await text(page, ".next-name"), "العصر");
         assert.equal(await text(page, ".next-time"), "٣:٥٥ م");
-        assert.equal(await text(page, ".countdown"), "بعد ٠٢:٥٥:٠٠");
+        assert.equal(await text(page, ".countdown:not(.iftar-countdown)"), "بعد ٠٢:٥٥:٠٠");
         assert.equal(await text(page, ".method-note"), "طريقة الحساب: أم القرى (مكة المكرمة)");
         assert.ok(await page.locator(".sadaqa").isVisible());
         // the pill's border takes the theme's highlight colour (dhuhr: #FFE08A)
         assert.equal(
-          await page.locator(".countdown").evaluate((e) => getComputedStyle(e).borderTopColor),
+          await page.locator(".countdown:not(.iftar-countdown)").evaluate((e) => getComputedStyle(e).borderTopColor),
           "rgb(255, 224, 138)",
         );
         // the clock ticks every second
         await page.clock.setFixedTime(local("2024-03-11T13:00:01"));
-        await page.locator(".countdown", { hasText: "٠٢:٥٤:٥٩" }).waitFor();
+        await page.locator(".countdown:not(.iftar-countdown)", { hasText: "٠٢:٥٤:٥٩" }).waitFor();
       },
     );
   });

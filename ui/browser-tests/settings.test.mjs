@@ -273,7 +273,7 @@ describe("settings screen", () => {
           "20:34",
         ]);
         assert.equal(await page.locator(".hijri").innerText(), "1 رمضان 1445 هـ");
-        assert.equal(await page.locator(".countdown .digits").innerText(), "02:55:00");
+        assert.equal(await page.locator(".countdown:not(.iftar-countdown) .digits").innerText(), "02:55:00");
 
         await page.getByRole("button", { name: "الإعدادات" }).click();
         await page.getByRole("combobox", { name: "الأرقام" }).selectOption("arab");
