@@ -449,8 +449,7 @@ std::optional<std::string> Host::start(bool hidden, bool automation) {
 }
 
 void Host::shut_down() {
-    if (window_ && tray_)
-        g_signal_handlers_disconnect_by_data(window_->web_view(), tray_.get());
+    if (window_ && tray_) g_signal_handlers_disconnect_by_data(window_->web_view(), tray_.get());
     // First, while everything the jobs use is still there.
     if (!jobs_.shut_down(kJobsDeadline)) {
         log_warning(std::to_string(jobs_.pending()) + " jobs still running " + std::to_string(kJobsDeadline.count()) +
