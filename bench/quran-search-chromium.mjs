@@ -58,7 +58,9 @@ try {
   // The same heartbeat on the idle page: on a shared machine the scheduler alone makes gaps.
   await page.evaluate(() => (window.__gaps.length = 0));
   await page.waitForTimeout(3000);
-  const idleGap = await page.evaluate(() => Math.max(...window.__gaps));
+  const idleGap = await page.evaluate(() =>
+    window.__gaps.reduce((a, b) => Math.max(a, b), 0),
+  );
   const measure = async (label, act) => {
     await page.evaluate(() => {
       window.__gaps.length = 0;
@@ -67,15 +69,12 @@ try {
     await act();
     // the last key's results are drawn once the heartbeat has run a while after it
     await page.waitForTimeout(600);
-    const { gaps, events } = await page.evaluate(() => ({
-      gaps: [...window.__gaps],
-      events: [...window.__events],
-    }));
-    results.push({
-      label,
-      worst: Math.max(...gaps),
-      worstEvent: events.length ? Math.max(...events) : 0,
+    // the heartbeat gives thousands of gaps a second: reduce them in the page
+    const { worst, worstEvent } = await page.evaluate(() => {
+      const max = (xs) => xs.reduce((a, b) => Math.max(a, b), 0);
+      return { worst: max(window.__gaps), worstEvent: max(window.__events) };
     });
+    results.push({ label, worst, worstEvent });
     await field.fill("");
     await page.waitForTimeout(200);
   };

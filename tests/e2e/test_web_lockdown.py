@@ -11,7 +11,7 @@ from test_quran import open_quran_tab, open_surah
 
 # «نسخ الآية» copies the standard text, not the font's encoding.
 BASMALA = (harness.ROOT / "data/quran/copy-text.txt").read_text().split("\n")[0]
-BASMALA_COPY = f"﴿{BASMALA}﴾ [الفاتحة: ١]"
+BASMALA_COPY = f"﴿{BASMALA}﴾\n[الفاتحة: ١]"
 NO_SANDBOX = "runs without WebKit's sandbox"
 
 

@@ -433,7 +433,7 @@ describe("quran tab", () => {
       await waitFor(page, "the ayah on the clipboard", () =>
         navigator.clipboard.readText().then((text) => text.startsWith("﴿")),
       );
-      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `﴿${STANDARD[0]}﴾ [الفاتحة: ١]`);
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `﴿${STANDARD[0]}﴾\n[الفاتحة: ١]`);
     });
   });
 
@@ -467,7 +467,7 @@ describe("quran tab", () => {
       ).catch(() => undefined);
       assert.equal(
         await page.evaluate(() => navigator.clipboard.readText()),
-        `﴿${STANDARD[1]} (٢) ${STANDARD[2]} (٣) ${STANDARD[3]}﴾ [الفاتحة: ٢–٤]`,
+        `﴿${STANDARD[1]} (٢) ${STANDARD[2]} (٣) ${STANDARD[3]}﴾\n[الفاتحة: ٢–٤]`,
       );
       // a few words of one ayah copy as selected
       await select(5, 0, 5, 9);

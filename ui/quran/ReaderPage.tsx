@@ -29,14 +29,14 @@ const FONT_STEP = 2;
 /**
  * The clipboard text for ayahs `first`, `first + 1`, … of a surah, given in standard Unicode: the
  * text in ornate brackets, each ayah but the last followed by its number, then the reference,
- * always in Arabic-Indic digits: «﴿…﴾ [البقرة: ٢٥٥]», «﴿… (٢٥٥) …﴾ [البقرة: ٢٥٥–٢٥٦]».
+ * always in Arabic-Indic digits, on a line of its own: «﴿…﴾↵[البقرة: ٢٥٥]», «﴿… (٢٥٥) …﴾↵[البقرة: ٢٥٥–٢٥٦]».
  */
 export function ayahCopyText(texts: readonly string[], surahName: string, first: number): string {
   const digits = (n: number) => toNumerals(n, "arab");
   const last = first + texts.length - 1;
   const body = texts.map((text, i) => (i < texts.length - 1 ? `${text} (${digits(first + i)})` : text)).join(" ");
   const ayahs = last > first ? `${digits(first)}–${digits(last)}` : digits(first);
-  return `﴿${body}﴾ [${surahName}: ${ayahs}]`;
+  return `﴿${body}﴾\n[${surahName}: ${ayahs}]`;
 }
 
 const spaced = (text: string) => text.replace(/\s+/g, " ").trim();

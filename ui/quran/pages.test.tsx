@@ -75,9 +75,9 @@ function reader(target: AyahRef, onOpen = vi.fn()) {
 
 describe("reader", () => {
   it("formats copied ayahs with their reference in Arabic-Indic digits", () => {
-    expect(ayahCopyText(["بِسمِ اللَّهِ"], "الفاتحة", 1)).toBe("﴿بِسمِ اللَّهِ﴾ [الفاتحة: ١]");
-    expect(ayahCopyText(["x"], "البقرة", 255)).toBe("﴿x﴾ [البقرة: ٢٥٥]");
-    expect(ayahCopyText(["a", "b", "c"], "البقرة", 255)).toBe("﴿a (٢٥٥) b (٢٥٦) c﴾ [البقرة: ٢٥٥–٢٥٧]");
+    expect(ayahCopyText(["بِسمِ اللَّهِ"], "الفاتحة", 1)).toBe("﴿بِسمِ اللَّهِ﴾\n[الفاتحة: ١]");
+    expect(ayahCopyText(["x"], "البقرة", 255)).toBe("﴿x﴾\n[البقرة: ٢٥٥]");
+    expect(ayahCopyText(["a", "b", "c"], "البقرة", 255)).toBe("﴿a (٢٥٥) b (٢٥٦) c﴾\n[البقرة: ٢٥٥–٢٥٧]");
   });
 
   it.each([
@@ -171,7 +171,7 @@ describe("copying", () => {
     click(el.querySelector('.ayah[data-ayah="255"]'));
     click(button("نسخ الآية"));
     await act(async () => {});
-    expect(writeText).toHaveBeenCalledWith(`﴿${line(2, 255)}﴾ [البقرة: ٢٥٥]`);
+    expect(writeText).toHaveBeenCalledWith(`﴿${line(2, 255)}﴾\n[البقرة: ٢٥٥]`);
   });
 
   it("rewrites a selection over several ayahs as their standard text and reference", () => {
@@ -180,7 +180,7 @@ describe("copying", () => {
     expect(rewritten).toBe(true);
     expect(setData).toHaveBeenCalledWith(
       "text/plain",
-      `﴿${line(2, 3)} (٣) ${line(2, 4)} (٤) ${line(2, 5)}﴾ [البقرة: ٣–٥]`,
+      `﴿${line(2, 3)} (٣) ${line(2, 4)} (٤) ${line(2, 5)}﴾\n[البقرة: ٣–٥]`,
     );
   });
 
