@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,17 @@ namespace {
 // Opening a local file takes milliseconds; this only guards against a pipeline that
 // never pre-rolls.
 constexpr GstClockTime kPrerollLimit = 10 * GST_SECOND;
+
+struct GstUnref {
+    void operator()(gpointer object) const { gst_object_unref(object); }
+};
+
+// One full (sunk) reference to a GStreamer object.
+template <class T>
+using GstPtr = std::unique_ptr<T, GstUnref>;
+
+// Takes the floating reference of a new element as a full one.
+GstPtr<GstElement> sunk(GstElement* element) { return GstPtr<GstElement>(GST_ELEMENT(gst_object_ref_sink(element))); }
 
 void init_gstreamer_once() {
     static std::once_flag once;
@@ -34,58 +46,54 @@ void init_gstreamer_once() {
     });
 }
 
-std::string take_error_text(GError* err, const char* fallback) {
-    std::string text = (err && err->message && *err->message) ? err->message : fallback;
-    g_clear_error(&err);
-    return text;
+std::string error_text(const GError* err, const char* fallback) {
+    return (err && err->message && *err->message) ? err->message : fallback;
 }
 
 // Text of an ERROR or WARNING message.
 std::string message_text(GstMessage* msg) {
-    GError* err = nullptr;
+    g_autoptr(GError) err = nullptr;
     g_autofree gchar* debug = nullptr;
     if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
         gst_message_parse_error(msg, &err, &debug);
     } else {
         gst_message_parse_warning(msg, &err, &debug);
     }
-    return take_error_text(err, "unknown GStreamer error");
+    return error_text(err, "unknown GStreamer error");
 }
 
-GstElement* make_audio_sink() {
+GstPtr<GstElement> make_audio_sink() {
     const char* description = std::getenv(kAudioSinkEnv);
     if (description == nullptr || *description == '\0') {
         GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr);
         if (sink == nullptr) throw std::runtime_error("no element \"autoaudiosink\"");
-        return sink;
+        return sunk(sink);
     }
-    GError* err = nullptr;
+    g_autoptr(GError) err = nullptr;
     GstElement* bin = gst_parse_bin_from_description(description, TRUE, &err);
-    if (bin == nullptr || err != nullptr) {
-        // A bin may come back together with a recoverable error; refuse it all the same.
-        if (bin != nullptr) gst_object_unref(gst_object_ref_sink(bin));
-        throw std::runtime_error(take_error_text(err, "invalid audio sink description"));
-    }
-    return bin;
+    GstPtr<GstElement> owned = bin != nullptr ? sunk(bin) : nullptr;
+    // A bin may come back together with a recoverable error; refuse it all the same.
+    if (!owned || err != nullptr) throw std::runtime_error(error_text(err, "invalid audio sink description"));
+    return owned;
 }
 
 // playbin's own soft volume leaks its volume element with every pipeline (GStreamer 1.22);
 // a gain stage of ours in front of the sink goes away with the pipeline.
 constexpr guint kPlayFlagSoftVolume = 1u << 4;
 
-GstElement* make_output(double gain) {
-    GstElement* sink = make_audio_sink();
-    GstElement* bin = gst_bin_new(nullptr);
-    gst_bin_add(GST_BIN(bin), sink);
+// The sink behind a volume stage, in one bin.
+GstPtr<GstElement> make_output(double gain) {
+    const GstPtr<GstElement> sink = make_audio_sink();
+    GstPtr<GstElement> bin = sunk(gst_bin_new(nullptr));
+    gst_bin_add(GST_BIN(bin.get()), sink.get());
+    // The bin takes the floating reference of the new element.
     GstElement* volume = gst_element_factory_make("volume", nullptr);
-    if (volume == nullptr || !gst_bin_add(GST_BIN(bin), volume) || !gst_element_link(volume, sink)) {
-        gst_object_unref(gst_object_ref_sink(bin));
+    if (volume == nullptr || !gst_bin_add(GST_BIN(bin.get()), volume) || !gst_element_link(volume, sink.get()))
         throw std::runtime_error("could not build the audio output");
-    }
     g_object_set(volume, "volume", gain, nullptr);
-    GstPad* input = gst_element_get_static_pad(volume, "sink");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", input));
-    gst_object_unref(input);
+    g_autoptr(GstPad) input = gst_element_get_static_pad(volume, "sink");
+    // The bin takes the floating reference of the ghost pad.
+    gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", input));
     return bin;
 }
 
@@ -99,8 +107,8 @@ bool is_factory(GstElement* element, const char* name) {
 bool fell_back_to_fake_sink(GstElement* sink) {
     if (!GST_IS_BIN(sink)) return false;
     bool fake = false;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(sink));
-    GValue item = G_VALUE_INIT;
+    g_autoptr(GstIterator) it = gst_bin_iterate_recurse(GST_BIN(sink));
+    g_auto(GValue) item = G_VALUE_INIT;
     for (bool done = false; !done;) {
         switch (gst_iterator_next(it, &item)) {
             case GST_ITERATOR_OK: {
@@ -120,29 +128,22 @@ bool fell_back_to_fake_sink(GstElement* sink) {
                 done = true;
         }
     }
-    g_value_unset(&item);
-    gst_iterator_free(it);
     return fake;
 }
 
 class GstPlayingSound final : public PlayingSound {
 public:
     GstPlayingSound() {
-        pipeline_ = gst_element_factory_make("playbin", nullptr);
-        if (pipeline_ == nullptr) throw std::runtime_error("no element \"playbin\"");
-        gst_object_ref_sink(pipeline_);
-        bus_ = gst_element_get_bus(pipeline_);
+        GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+        if (playbin == nullptr) throw std::runtime_error("no element \"playbin\"");
+        pipeline_ = sunk(playbin);
+        bus_.reset(gst_element_get_bus(pipeline_.get()));
     }
 
     GstPlayingSound(const GstPlayingSound&) = delete;
     GstPlayingSound& operator=(const GstPlayingSound&) = delete;
 
-    ~GstPlayingSound() override {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        if (audio_sink_ != nullptr) gst_object_unref(audio_sink_);
-        gst_object_unref(bus_);
-        gst_object_unref(pipeline_);
-    }
+    ~GstPlayingSound() override { gst_element_set_state(pipeline_.get(), GST_STATE_NULL); }
 
     // Pre-rolls the file and starts it; throws with GStreamer's text on any failure.
     void open(const std::string& path, float volume) {
@@ -152,17 +153,18 @@ public:
         // Gain is linear; the port promises 0..1 but a louder-than-source value would
         // clip, so hold the range here too.
         const double gain = std::clamp(static_cast<double>(volume), 0.0, 1.0);
-        audio_sink_ = GST_ELEMENT(gst_object_ref_sink(make_output(gain)));
-        GError* err = nullptr;
+        audio_sink_ = make_output(gain);
+        g_autoptr(GError) err = nullptr;
         g_autofree gchar* uri = gst_filename_to_uri(path.c_str(), &err);
-        if (uri == nullptr) throw std::runtime_error(take_error_text(err, "invalid file name"));
+        if (uri == nullptr) throw std::runtime_error(error_text(err, "invalid file name"));
+        // playbin takes the floating reference of the new fake sink.
         GstElement* video_sink = gst_element_factory_make("fakesink", nullptr);
         guint flags = 0;
-        g_object_get(pipeline_, "flags", &flags, nullptr);
-        g_object_set(pipeline_, "uri", uri, "audio-sink", audio_sink_, "video-sink", video_sink, "flags",
+        g_object_get(pipeline_.get(), "flags", &flags, nullptr);
+        g_object_set(pipeline_.get(), "uri", uri, "audio-sink", audio_sink_.get(), "video-sink", video_sink, "flags",
                      flags & ~kPlayFlagSoftVolume, nullptr);
 
-        const GstStateChangeReturn ret = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+        const GstStateChangeReturn ret = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
         std::optional<std::string> sink_warning;
         if (ret == GST_STATE_CHANGE_FAILURE) fail_with_bus_error("could not open " + path);
         if (ret == GST_STATE_CHANGE_ASYNC) {
@@ -171,13 +173,13 @@ public:
         drain_preroll_messages(sink_warning);
 
         gint audio_streams = 0;
-        g_object_get(pipeline_, "n-audio", &audio_streams, nullptr);
+        g_object_get(pipeline_.get(), "n-audio", &audio_streams, nullptr);
         if (audio_streams <= 0) throw std::runtime_error("no audio stream in " + path);
-        if (fell_back_to_fake_sink(audio_sink_)) {
+        if (fell_back_to_fake_sink(audio_sink_.get())) {
             throw std::runtime_error(sink_warning.value_or("no audio output device"));
         }
 
-        if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
             fail_with_bus_error("could not play " + path);
         }
     }
@@ -187,7 +189,7 @@ public:
             // Popping with a filter discards everything else, so the bus never piles up.
             for (;;) {
                 g_autoptr(GstMessage) msg =
-                    gst_bus_pop_filtered(bus_, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+                    gst_bus_pop_filtered(bus_.get(), static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
                 if (msg == nullptr) break;
                 finished_ = true;
             }
@@ -196,7 +198,7 @@ public:
     }
 
     void stop() override {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
         finished_ = true;
     }
 
@@ -205,7 +207,7 @@ private:
         static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_WARNING);
 
     [[noreturn]] void fail_with_bus_error(const std::string& fallback) {
-        g_autoptr(GstMessage) msg = gst_bus_pop_filtered(bus_, GST_MESSAGE_ERROR);
+        g_autoptr(GstMessage) msg = gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR);
         if (msg == nullptr) throw std::runtime_error(fallback);
         throw std::runtime_error(message_text(msg));
     }
@@ -216,8 +218,8 @@ private:
         const GstMessageType type = GST_MESSAGE_TYPE(msg);
         if (type == GST_MESSAGE_ERROR) throw std::runtime_error(message_text(msg));
         if (type == GST_MESSAGE_WARNING && !sink_warning &&
-            (GST_MESSAGE_SRC(msg) == GST_OBJECT(audio_sink_) ||
-             gst_object_has_as_ancestor(GST_MESSAGE_SRC(msg), GST_OBJECT(audio_sink_)))) {
+            (GST_MESSAGE_SRC(msg) == GST_OBJECT(audio_sink_.get()) ||
+             gst_object_has_as_ancestor(GST_MESSAGE_SRC(msg), GST_OBJECT(audio_sink_.get())))) {
             sink_warning = message_text(msg);
         }
         return type == GST_MESSAGE_ASYNC_DONE;
@@ -228,7 +230,7 @@ private:
         for (;;) {
             const GstClockTime now = gst_util_get_timestamp();
             GstMessage* msg =
-                now < deadline ? gst_bus_timed_pop_filtered(bus_, deadline - now, kPrerollMessages) : nullptr;
+                now < deadline ? gst_bus_timed_pop_filtered(bus_.get(), deadline - now, kPrerollMessages) : nullptr;
             if (msg == nullptr) throw std::runtime_error("timed out opening the sound");
             if (handle_preroll_message(msg, sink_warning)) return;
         }
@@ -236,14 +238,15 @@ private:
 
     // A synchronous state change leaves its messages queued; read them too.
     void drain_preroll_messages(std::optional<std::string>& sink_warning) {
-        while (GstMessage* msg = gst_bus_pop_filtered(bus_, kPrerollMessages)) {
+        while (GstMessage* msg = gst_bus_pop_filtered(bus_.get(), kPrerollMessages)) {
             handle_preroll_message(msg, sink_warning);
         }
     }
 
-    GstElement* pipeline_ = nullptr;
-    GstElement* audio_sink_ = nullptr;
-    GstBus* bus_ = nullptr;
+    // Released in the reverse order: the sink, the bus, then the pipeline.
+    GstPtr<GstElement> pipeline_;
+    GstPtr<GstBus> bus_;
+    GstPtr<GstElement> audio_sink_;
     bool finished_ = false;
 };
 

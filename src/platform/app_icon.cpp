@@ -14,25 +14,26 @@ constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 constexpr int kLargestTrayPixmap = 64;
 }  // namespace
 
-std::vector<GdkPixbuf*> load_app_icons() {
+std::vector<GObjectPtr<GdkPixbuf>> load_app_icons() {
     // Referencing the bundle keeps its registration linked into the executable.
     if (noravel_icons_get_resource() == nullptr) return {};
-    std::vector<GdkPixbuf*> icons;
+    std::vector<GObjectPtr<GdkPixbuf>> icons;
     for (int size : kSizes) {
         std::string path = "/com/kelvadro/noravel/icons/" + std::to_string(size) + ".png";
-        if (GdkPixbuf* p = gdk_pixbuf_new_from_resource(path.c_str(), nullptr)) icons.push_back(p);
+        if (GdkPixbuf* p = gdk_pixbuf_new_from_resource(path.c_str(), nullptr)) icons.emplace_back(p);
     }
     return icons;
 }
 
 bool install_app_icon() {
-    std::vector<GdkPixbuf*> icons = load_app_icons();
+    const std::vector<GObjectPtr<GdkPixbuf>> icons = load_app_icons();
     if (icons.empty()) return false;
-    GList* list = nullptr;
-    for (auto it = icons.rbegin(); it != icons.rend(); ++it) list = g_list_prepend(list, *it);
+    // The list only lends the pixbufs: GTK takes references of its own.
+    g_autoptr(GList) list = nullptr;
+    for (auto it = icons.rbegin(); it != icons.rend(); ++it) list = g_list_prepend(list, it->get());
     gtk_window_set_default_icon_list(list);
-    g_list_free_full(list, g_object_unref);
-    return gtk_window_get_default_icon_list() != nullptr;
+    g_autoptr(GList) installed = gtk_window_get_default_icon_list();
+    return installed != nullptr;
 }
 
 GVariant* pixmap_variant(GdkPixbuf* pixbuf) {
@@ -42,6 +43,7 @@ GVariant* pixmap_variant(GdkPixbuf* pixbuf) {
     const int stride = gdk_pixbuf_get_rowstride(pixbuf);
     const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
     const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    // Given up whole to the GBytes below.
     GByteArray* argb = g_byte_array_sized_new(static_cast<guint>(w * h * 4));
     for (int y = 0; y < h; ++y) {
         const guchar* row = src + static_cast<std::ptrdiff_t>(y) * stride;
@@ -59,13 +61,13 @@ GVariant* pixmap_variant(GdkPixbuf* pixbuf) {
 GVariant* tray_icon_pixmaps() {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
-    GList* icons = gtk_window_get_default_icon_list();
+    // The list is ours, its pixbufs are GTK's.
+    g_autoptr(GList) icons = gtk_window_get_default_icon_list();
     for (GList* l = icons; l != nullptr; l = l->next) {
         auto* pixbuf = GDK_PIXBUF(l->data);
         if (gdk_pixbuf_get_width(pixbuf) <= kLargestTrayPixmap)
             g_variant_builder_add_value(&builder, pixmap_variant(pixbuf));
     }
-    g_list_free(icons);
     return g_variant_builder_end(&builder);
 }
 

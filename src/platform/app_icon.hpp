@@ -6,10 +6,12 @@
 
 #include <vector>
 
+#include "platform/gobject_ptr.hpp"
+
 namespace noravel {
 
-// Every embedded size, smallest first; the caller owns the references.
-std::vector<GdkPixbuf*> load_app_icons();
+// Every embedded size, smallest first.
+std::vector<GObjectPtr<GdkPixbuf>> load_app_icons();
 
 // Makes the icon every window's default. False when no size could be loaded.
 bool install_app_icon();

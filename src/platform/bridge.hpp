@@ -80,7 +80,7 @@ private:
     std::function<void()> on_ready_;
     AsyncCommandRunner async_commands_;
     const ShellServices* services_ = nullptr;
-    WebKitWebView* view_ = nullptr;
+    WebKitWebView* view_ = nullptr;  // the window's, which outlives the bridge's use of it
     std::function<void(const std::string&)> runner_;
     std::mutex mutex_;
     std::deque<std::string> pending_;  // scripts to evaluate

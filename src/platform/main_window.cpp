@@ -359,9 +359,8 @@ gboolean run_idle_task(gpointer data) {
 void AppWindow::print_page(std::function<void(bool)> done) {
     GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view_));
     GObjectPtr<GtkPageSetup> setup(gtk_page_setup_new());
-    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    g_autoptr(GtkPaperSize) a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
     gtk_page_setup_set_paper_size_and_default_margins(setup.get(), a4);
-    gtk_paper_size_free(a4);
     gtk_page_setup_set_orientation(setup.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
     webkit_print_operation_set_page_setup(operation.get(), setup.get());
 
@@ -399,8 +398,7 @@ void AppWindow::print_page(std::function<void(bool)> done) {
     webkit_print_operation_set_print_settings(operation.get(), settings.get());
     // The dialog runs a loop of its own: first let the page's call return.
     auto task = std::make_unique<std::function<void()>>(
-        [this, operation = std::shared_ptr<WebKitPrintOperation>(operation.release(), g_object_unref),
-         done = std::move(done)] {
+        [this, operation = std::shared_ptr<WebKitPrintOperation>(std::move(operation)), done = std::move(done)] {
             const auto response = webkit_print_operation_run_dialog(operation.get(), window_);
             done(response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT);
         });
@@ -419,13 +417,12 @@ WebKitWebView* AppWindow::on_automation_create_web_view(WebKitAutomationSession*
 }
 
 void AppWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
+    g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
     webkit_application_info_set_name(info, kProductName);
     unsigned major = 0, minor = 0, micro = 0;
     std::sscanf(kVersion, "%u.%u.%u", &major, &minor, &micro);
     webkit_application_info_set_version(info, major, minor, micro);
     webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), self);
 }
 

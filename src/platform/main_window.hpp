@@ -75,6 +75,7 @@ private:
     bool start_failed(const std::string& why);
     GObjectPtr<WebKitWebContext> context_;
     GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed here
+    // Widgets belong to the window they are packed in and go with it.
     WebKitWebView* view_ = nullptr;
     GtkStack* pages_ = nullptr;   // the view, or the error page after repeated crashes
     GtkWidget* retry_ = nullptr;  // the error page's button

@@ -30,7 +30,7 @@ MprisPlayers::MprisPlayers() {
 GVariant* MprisPlayers::call(const std::string& name, const char* path, const char* interface, const char* method,
                              GVariant* args, const GVariantType* reply_type) {
     if (!bus_) {
-        if (args) g_variant_unref(g_variant_ref_sink(args));
+        discard_variant(args);
         return nullptr;
     }
     g_autoptr(GError) error = nullptr;

@@ -51,46 +51,40 @@ GVariant* no_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nu
 
 StatusNotifierItem::StatusNotifierItem(StatusNotifierConfig config)
     : config_(std::move(config)), tooltip_(config_.tooltip), cancellable_(g_cancellable_new()) {
-    if (config_.icon_pixmaps == nullptr) config_.icon_pixmaps = no_pixmaps();
-    g_variant_ref_sink(config_.icon_pixmaps);
-    g_bus_get(G_BUS_TYPE_SESSION, cancellable_, &StatusNotifierItem::on_bus, this);
+    if (!config_.icon_pixmaps) config_.icon_pixmaps.reset(g_variant_ref_sink(no_pixmaps()));
+    g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), &StatusNotifierItem::on_bus, this);
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-    g_cancellable_cancel(cancellable_);
+    g_cancellable_cancel(cancellable_.get());
     if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
-    if (registration_id_ != 0) g_dbus_connection_unregister_object(connection_, registration_id_);
-    if (connection_ != nullptr) g_object_unref(connection_);
-    g_object_unref(cancellable_);
-    g_variant_unref(config_.icon_pixmaps);
+    if (registration_id_ != 0) g_dbus_connection_unregister_object(connection_.get(), registration_id_);
 }
 
 void StatusNotifierItem::on_bus(GObject*, GAsyncResult* result, gpointer self) {
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     GDBusConnection* connection = g_bus_get_finish(result, &error);
     if (connection == nullptr) {
         // Cancelled means the item is gone; no bus means no tray.
         if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) warn_failed("tray: session bus", error->message);
-        g_error_free(error);
         return;
     }
     static_cast<StatusNotifierItem*>(self)->attach(connection);
 }
 
 void StatusNotifierItem::attach(GDBusConnection* connection) {
-    connection_ = connection;
+    connection_.reset(connection);
     static const GDBusInterfaceVTable vtable = {
         &StatusNotifierItem::on_method_call, &StatusNotifierItem::on_get_property, nullptr, {}};
-    GError* error = nullptr;
-    registration_id_ =
-        g_dbus_connection_register_object(connection_, kObjectPath, interface_info(), &vtable, this, nullptr, &error);
+    g_autoptr(GError) error = nullptr;
+    registration_id_ = g_dbus_connection_register_object(connection_.get(), kObjectPath, interface_info(), &vtable,
+                                                         this, nullptr, &error);
     if (registration_id_ == 0) {
         warn_failed("tray: exporting the item", error ? error->message : "");
-        g_clear_error(&error);
         return;
     }
     // Fires now when a watcher is already there, and again whenever one (re)appears.
-    watch_id_ = g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+    watch_id_ = g_bus_watch_name_on_connection(connection_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                &StatusNotifierItem::on_watcher_appeared, nullptr, this, nullptr);
 }
 
@@ -99,21 +93,17 @@ void StatusNotifierItem::on_watcher_appeared(GDBusConnection*, const gchar*, con
 }
 
 void StatusNotifierItem::register_with_watcher() {
-    const char* own_name = g_dbus_connection_get_unique_name(connection_);
+    const char* own_name = g_dbus_connection_get_unique_name(connection_.get());
     if (own_name == nullptr) return;
     g_dbus_connection_call(
-        connection_, kWatcherName, "/StatusNotifierWatcher", kWatcherName, "RegisterStatusNotifierItem",
-        g_variant_new("(s)", own_name), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, cancellable_,
+        connection_.get(), kWatcherName, "/StatusNotifierWatcher", kWatcherName, "RegisterStatusNotifierItem",
+        g_variant_new("(s)", own_name), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, cancellable_.get(),
         // An error or a time-out changes nothing for us but is worth a line.
         [](GObject* source, GAsyncResult* res, gpointer) {
-            GError* error = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
-            if (reply != nullptr) g_variant_unref(reply);
-            if (error != nullptr) {
-                if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-                    warn_failed("tray: registering with the tray host", error->message);
-                g_error_free(error);
-            }
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
+            if (error != nullptr && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+                warn_failed("tray: registering with the tray host", error->message);
         },
         nullptr);
 }
@@ -137,7 +127,7 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
     if (p == "Title") return g_variant_new_string(item->config_.title.c_str());
     if (p == "Status") return g_variant_new_string("Active");
     if (p == "WindowId") return g_variant_new_int32(0);
-    if (p == "IconPixmap") return g_variant_ref(item->config_.icon_pixmaps);
+    if (p == "IconPixmap") return g_variant_ref(item->config_.icon_pixmaps.get());
     if (p == "OverlayIconPixmap" || p == "AttentionIconPixmap") return no_pixmaps();
     if (p == "IconName" || p == "OverlayIconName" || p == "AttentionIconName" || p == "AttentionMovieName")
         return g_variant_new_string("");
@@ -154,21 +144,20 @@ GVariant* StatusNotifierItem::tooltip_variant() const {
 
 void StatusNotifierItem::set_tooltip(const std::string& text) {
     // D-Bus strings must be valid UTF-8; the page's text is repaired rather than dropped.
-    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    g_autofree gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
     std::string next = valid;
-    g_free(valid);
     if (next == tooltip_) return;
     tooltip_ = std::move(next);
     emit("NewToolTip", nullptr);
 }
 
 void StatusNotifierItem::emit(const char* signal, GVariant* args) {
-    if (connection_ == nullptr || registration_id_ == 0) {
-        if (args != nullptr) g_variant_unref(g_variant_ref_sink(args));
+    if (!connection_ || registration_id_ == 0) {
+        discard_variant(args);
         return;
     }
-    // Queued on the connection's worker: emitting never waits on the bus.
-    g_dbus_connection_emit_signal(connection_, nullptr, kObjectPath, kInterface, signal, args, nullptr);
+    // Queued on the connection's worker: emitting never waits on the bus; it takes `args`.
+    g_dbus_connection_emit_signal(connection_.get(), nullptr, kObjectPath, kInterface, signal, args, nullptr);
 }
 
 }  // namespace noravel

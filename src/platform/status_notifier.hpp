@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/gobject_ptr.hpp"
+
 namespace noravel {
 
 struct StatusNotifierConfig {
@@ -14,7 +16,7 @@ struct StatusNotifierConfig {
     std::string title;
     std::string tooltip;
     std::string menu_path;              // object path of the dbusmenu server
-    GVariant* icon_pixmaps = nullptr;   // a(iiay); the item sinks and keeps it
+    GVariantPtr icon_pixmaps;           // a(iiay), none when empty
     std::function<void()> on_activate;  // primary click on the icon
 };
 
@@ -42,15 +44,15 @@ private:
                                GDBusMethodInvocation*, gpointer);
     static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
                                      gpointer);
-    void attach(GDBusConnection* connection);
+    void attach(GDBusConnection* connection);  // takes the reference
     void register_with_watcher();
     void emit(const char* signal, GVariant* args);
     GVariant* tooltip_variant() const;
 
     StatusNotifierConfig config_;
     std::string tooltip_;
-    GCancellable* cancellable_ = nullptr;
-    GDBusConnection* connection_ = nullptr;
+    GObjectPtr<GCancellable> cancellable_;
+    GObjectPtr<GDBusConnection> connection_;
     guint registration_id_ = 0;
     guint watch_id_ = 0;
 };

@@ -46,9 +46,11 @@ const std::vector<TrayMenuEntry>& tray_menu_entries() {
 Tray::Tray(TrayActions actions) : actions_(std::move(actions)), alive_(std::make_shared<bool>(true)) {
     if (!install_app_icon()) throw std::runtime_error("app icon");
 
-    DbusmenuMenuitem* root = dbusmenu_menuitem_new();
+    GObjectPtr<DbusmenuMenuitem> root(dbusmenu_menuitem_new());
     for (const auto& entry : tray_menu_entries()) {
-        DbusmenuMenuitem* item = dbusmenu_menuitem_new();
+        // The menu takes a reference of its own; this one ends with the loop's turn.
+        GObjectPtr<DbusmenuMenuitem> owned(dbusmenu_menuitem_new());
+        DbusmenuMenuitem* item = owned.get();
         if (entry.id.empty()) {
             dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
         } else {
@@ -58,27 +60,25 @@ Tray::Tray(TrayActions actions) : actions_(std::move(actions)), alive_(std::make
             g_object_set_data_full(G_OBJECT(item), "noravel-id", g_strdup(entry.id.c_str()), g_free);
             g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated), this);
         }
-        dbusmenu_menuitem_child_append(root, item);
-        g_object_unref(item);
+        dbusmenu_menuitem_child_append(root.get(), item);
     }
-    menu_server_ = dbusmenu_server_new(kMenuPath);
-    dbusmenu_server_set_root(menu_server_, root);
-    root_ = root;
-    g_object_unref(root);
-    stop_recitation_item_ = dbusmenu_menuitem_new();
-    dbusmenu_menuitem_property_set(stop_recitation_item_, DBUSMENU_MENUITEM_PROP_LABEL, kStopRecitationLabel);
-    g_object_set_data_full(G_OBJECT(stop_recitation_item_), "noravel-id", g_strdup(kStopRecitationId), g_free);
-    g_signal_connect(stop_recitation_item_, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated),
-                     this);
+    menu_server_.reset(dbusmenu_server_new(kMenuPath));
+    dbusmenu_server_set_root(menu_server_.get(), root.get());
+    root_ = root.get();
+    stop_recitation_item_.reset(dbusmenu_menuitem_new());
+    DbusmenuMenuitem* stop_recitation = stop_recitation_item_.get();
+    dbusmenu_menuitem_property_set(stop_recitation, DBUSMENU_MENUITEM_PROP_LABEL, kStopRecitationLabel);
+    g_object_set_data_full(G_OBJECT(stop_recitation), "noravel-id", g_strdup(kStopRecitationId), g_free);
+    g_signal_connect(stop_recitation, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated), this);
     // Every text is Arabic: the host lays the menu out right to left.
-    dbusmenu_server_set_text_direction(menu_server_, DBUSMENU_TEXT_DIRECTION_RTL);
+    dbusmenu_server_set_text_direction(menu_server_.get(), DBUSMENU_TEXT_DIRECTION_RTL);
 
     StatusNotifierConfig config;
     config.id = kAppId;
     config.title = kTitle;
     config.tooltip = kInitialTooltip;
     config.menu_path = kMenuPath;
-    config.icon_pixmaps = tray_icon_pixmaps();
+    config.icon_pixmaps.reset(g_variant_ref_sink(tray_icon_pixmaps()));
     config.on_activate = [this] {
         if (actions_.toggle_window) actions_.toggle_window();
     };
@@ -88,9 +88,8 @@ Tray::Tray(TrayActions actions) : actions_(std::move(actions)), alive_(std::make
 Tray::~Tray() {
     *alive_ = false;
     if (tooltip_timer_ != 0) g_source_remove(tooltip_timer_);
+    // The item goes off the bus before its menu.
     item_.reset();
-    if (menu_server_ != nullptr) g_object_unref(menu_server_);
-    if (stop_recitation_item_ != nullptr) g_object_unref(stop_recitation_item_);
 }
 
 void Tray::set_tooltip(TooltipPlan plan) {
@@ -148,10 +147,11 @@ void Tray::set_recitation(std::string text) {
 
 void Tray::show_stop_recitation(bool shown) {
     GList* children = dbusmenu_menuitem_get_children(root_);
-    const bool present = g_list_find(children, stop_recitation_item_) != nullptr;
+    DbusmenuMenuitem* stop_recitation = stop_recitation_item_.get();
+    const bool present = g_list_find(children, stop_recitation) != nullptr;
     if (shown == present) return;
     if (!shown) {
-        dbusmenu_menuitem_child_delete(root_, stop_recitation_item_);
+        dbusmenu_menuitem_child_delete(root_, stop_recitation);
         return;
     }
     // Last of the playback items, just above the separator.
@@ -160,7 +160,7 @@ void Tray::show_stop_recitation(bool shown) {
         const gchar* type = dbusmenu_menuitem_property_get(DBUSMENU_MENUITEM(child->data), DBUSMENU_MENUITEM_PROP_TYPE);
         if (type != nullptr && std::string_view(type) == DBUSMENU_CLIENT_TYPES_SEPARATOR) break;
     }
-    dbusmenu_menuitem_child_add_position(root_, stop_recitation_item_, position);
+    dbusmenu_menuitem_child_add_position(root_, stop_recitation, position);
 }
 
 void Tray::activate_menu_item(std::string_view id) {

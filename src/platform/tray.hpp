@@ -13,6 +13,7 @@
 #include <libdbusmenu-glib/server.h>
 
 #include "core/ports.hpp"
+#include "platform/gobject_ptr.hpp"
 
 namespace noravel {
 
@@ -66,14 +67,15 @@ public:
 
 private:
     TrayActions actions_;
-    DbusmenuServer* menu_server_ = nullptr;
+    // Ours; in the menu while reciting. Declared first so that it outlives the menu.
+    GObjectPtr<DbusmenuMenuitem> stop_recitation_item_;
+    GObjectPtr<DbusmenuServer> menu_server_;
     DbusmenuMenuitem* stop_item_ = nullptr;  // owned by the menu
     std::unique_ptr<StatusNotifierItem> item_;
     std::shared_ptr<bool> alive_;
     TooltipPlan tooltip_plan_;
     guint tooltip_timer_ = 0;
-    DbusmenuMenuitem* root_ = nullptr;                  // owned by the menu server
-    DbusmenuMenuitem* stop_recitation_item_ = nullptr;  // ours; in the menu while reciting
+    DbusmenuMenuitem* root_ = nullptr;  // owned by the menu server
     std::function<void()> stop_recitation_;
     std::string recitation_;
 

@@ -43,13 +43,13 @@ GdkPixbuf* pixbuf_from(const std::vector<std::vector<std::uint8_t>>& rows, bool 
 }  // namespace
 
 TEST(AppIcon, SquareSizesInOrderWithThoseTheTrayAndWindowManagersAskFor) {
-    std::vector<GdkPixbuf*> icons = load_app_icons();
+    const std::vector<GObjectPtr<GdkPixbuf>> icons = load_app_icons();
     std::vector<int> sizes;
-    for (GdkPixbuf* p : icons) {
+    for (const auto& icon : icons) {
+        GdkPixbuf* p = icon.get();
         EXPECT_EQ(gdk_pixbuf_get_width(p), gdk_pixbuf_get_height(p));
         EXPECT_TRUE(gdk_pixbuf_get_has_alpha(p));
         sizes.push_back(gdk_pixbuf_get_width(p));
-        g_object_unref(p);
     }
     EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
     EXPECT_EQ(std::adjacent_find(sizes.begin(), sizes.end()), sizes.end()) << "a size twice";
