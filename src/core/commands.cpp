@@ -54,8 +54,12 @@ CommandOutcome set_preferences(CommandContext& ctx, const StrictArgs& args) {
     return done();
 }
 
+// "bundled:<id>" or a file's path; no path on this system is longer.
+constexpr std::size_t kMaxSoundBytes = 4096;
+
 CommandOutcome play_adhan(CommandContext& ctx, const StrictArgs& args) {
-    const std::optional<std::string> sound = args.optional("sound", decode_string);
+    const std::optional<std::string> sound =
+        args.optional("sound", [](const nlohmann::json& v) { return decode_short_string(v, kMaxSoundBytes); });
     std::optional<Play> play = adhan_play(ctx.resources, sound, ctx.state.preferences.get().volume);
     if (!play) return failed(ctx.texts.sound_not_found);
     ctx.state.audio_tx.send(std::move(*play));

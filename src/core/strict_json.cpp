@@ -131,10 +131,11 @@ void require_object(const json& value, const char* what) {
 StrictArgs StrictArgs::parse(std::string_view command, std::string_view text) {
     StrictArgs args;
     args.command_ = std::string(command);
-    if (text.size() > kMaxArgumentBytes)
-        throw ArgumentError(args.command_, "",
-                            "invalid length " + std::to_string(text.size()) + ", expected at most " +
-                                std::to_string(kMaxArgumentBytes) + " bytes");
+    try {
+        require_at_most(text.size(), kMaxArgumentBytes, "bytes");
+    } catch (const DecodeError& e) {
+        throw ArgumentError(args.command_, "", e.what());
+    }
     const bool blank = text.find_first_not_of(" \t\r\n") == std::string_view::npos;
     if (blank) {
         args.root_ = json::object();
@@ -223,9 +224,7 @@ std::vector<std::string> decode_strings(const json& value) { return decode_seque
 std::string decode_tooltip_text(const json& value) { return decode_short_string(value, kMaxTooltipTextBytes); }
 
 std::vector<TooltipStep> decode_tooltip_steps(const json& value) {
-    if (value.is_array() && value.size() > kMaxTooltipSteps)
-        throw DecodeError("invalid length " + std::to_string(value.size()) + ", expected at most " +
-                          std::to_string(kMaxTooltipSteps) + " steps");
+    if (value.is_array()) require_at_most(value.size(), kMaxTooltipSteps, "steps");
     std::vector<TooltipStep> steps = decode_sequence(value, [](const json& item) {
         require_object(item, "struct TooltipStep");
         return TooltipStep{field(item, "at", decode_i64), field(item, "text", decode_tooltip_text)};
@@ -238,10 +237,14 @@ std::vector<TooltipStep> decode_tooltip_steps(const json& value) {
 
 std::string decode_short_string(const json& value, std::size_t max_bytes) {
     std::string text = decode_string(value);
-    if (text.size() > max_bytes)
-        throw DecodeError("invalid length " + std::to_string(text.size()) + ", expected at most " +
-                          std::to_string(max_bytes) + " bytes");
+    require_at_most(text.size(), max_bytes, "bytes");
     return text;
+}
+
+void require_at_most(std::size_t length, std::size_t max, const char* unit) {
+    if (length > max)
+        throw DecodeError("invalid length " + std::to_string(length) + ", expected at most " + std::to_string(max) +
+                          " " + unit);
 }
 
 Preferences decode_preferences(const json& value) {

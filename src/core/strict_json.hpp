@@ -96,9 +96,10 @@ public:
         }
     }
 
-private:
+    // Refuses the call with the argument error for `key`: for a rule between several keys.
     [[noreturn]] void fail(std::string_view key, const std::string& detail) const;
 
+private:
     std::string command_;
     nlohmann::json root_;
     std::map<std::string, std::string, std::less<>> duplicates_;  // argument key → duplicated key
@@ -112,6 +113,8 @@ std::vector<Alarm> decode_alarms(const nlohmann::json& value);
 std::vector<std::string> decode_strings(const nlohmann::json& value);
 // A string of at most max_bytes bytes.
 std::string decode_short_string(const nlohmann::json& value, std::size_t max_bytes);
+// Throws DecodeError "invalid length <length>, expected at most <max> <unit>" past `max`.
+void require_at_most(std::size_t length, std::size_t max, const char* unit);
 Preferences decode_preferences(const nlohmann::json& value);
 // A string of at most kMaxTooltipTextBytes bytes.
 std::string decode_tooltip_text(const nlohmann::json& value);

@@ -7,7 +7,6 @@
 #include "platform/shell_services.hpp"
 
 #include <cstdlib>
-#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -24,10 +23,6 @@ std::optional<std::filesystem::path> absolute_env(const char* name) {
     if (!p.is_absolute()) return std::nullopt;
     return p;
 }
-
-struct KeyFileDeleter {
-    void operator()(GKeyFile* k) const { g_key_file_free(k); }
-};
 
 bool key_is(GKeyFile* kf, const char* key, bool value) {
     g_autoptr(GError) err = nullptr;
@@ -101,11 +96,10 @@ std::string autostart_entry_text(const std::filesystem::path& executable) {
 }
 
 bool autostart_is_enabled(const std::filesystem::path& entry) {
-    std::unique_ptr<GKeyFile, KeyFileDeleter> kf(g_key_file_new());
-    if (!g_key_file_load_from_file(kf.get(), entry.c_str(), G_KEY_FILE_NONE, nullptr)) return false;
-    if (!g_key_file_has_key(kf.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr)) return false;
-    return !key_is(kf.get(), G_KEY_FILE_DESKTOP_KEY_HIDDEN, true) &&
-           !key_is(kf.get(), "X-GNOME-Autostart-enabled", false);
+    g_autoptr(GKeyFile) kf = g_key_file_new();
+    if (!g_key_file_load_from_file(kf, entry.c_str(), G_KEY_FILE_NONE, nullptr)) return false;
+    if (!g_key_file_has_key(kf, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr)) return false;
+    return !key_is(kf, G_KEY_FILE_DESKTOP_KEY_HIDDEN, true) && !key_is(kf, "X-GNOME-Autostart-enabled", false);
 }
 
 void autostart_enable(const std::filesystem::path& entry, const std::filesystem::path& executable) {
@@ -136,22 +130,21 @@ std::filesystem::path entry_or_throw() {
 }  // namespace
 
 void register_autostart_services(ShellServices& services) {
-    services.add("autostart:is_enabled", ServiceKind::immediate, {}, [](const nlohmann::json&, ShellReply reply) {
-        reply.resolve(autostart_is_enabled(entry_or_throw()));
-    });
+    services.add("autostart:is_enabled", ServiceKind::immediate, {},
+                 [](const StrictArgs&, ShellReply reply) { reply.resolve(autostart_is_enabled(entry_or_throw())); });
     // Tells "no entry" (a first start) from an entry the desktop disabled.
-    services.add("autostart:has_entry", ServiceKind::immediate, {}, [](const nlohmann::json&, ShellReply reply) {
+    services.add("autostart:has_entry", ServiceKind::immediate, {}, [](const StrictArgs&, ShellReply reply) {
         std::error_code ec;
         reply.resolve(std::filesystem::exists(entry_or_throw(), ec));
     });
-    services.add("autostart:enable", ServiceKind::immediate, {}, [](const nlohmann::json&, ShellReply reply) {
+    services.add("autostart:enable", ServiceKind::immediate, {}, [](const StrictArgs&, ShellReply reply) {
         auto exe = current_executable();
         if (!exe) throw std::runtime_error("cannot find this executable");
         // ROOT/current/bin/noravel in a per-user install: a login after an update starts the new release.
         autostart_enable(entry_or_throw(), launcher_program(*exe));
         reply.resolve(nullptr);
     });
-    services.add("autostart:disable", ServiceKind::immediate, {}, [](const nlohmann::json&, ShellReply reply) {
+    services.add("autostart:disable", ServiceKind::immediate, {}, [](const StrictArgs&, ShellReply reply) {
         autostart_disable(entry_or_throw());
         reply.resolve(nullptr);
     });

@@ -1,5 +1,6 @@
 #include "platform/dialogs.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -9,6 +10,8 @@
 
 #include "core/durable_file.hpp"
 #include "core/log.hpp"
+#include "core/strict_json.hpp"
+#include "platform/gobject_ptr.hpp"
 #include "platform/shell_services.hpp"
 #include "platform/user_data.hpp"
 
@@ -17,35 +20,42 @@ namespace {
 
 constexpr const char* kAppTitle = "نورافل";
 
-std::string string_arg(const nlohmann::json& args, const char* key, const char* fallback) {
-    if (!args.is_object() || !args.contains(key) || args[key].is_null()) {
-        if (fallback != nullptr) return fallback;
-        throw std::invalid_argument(std::string("missing `") + key + "`");
-    }
-    if (!args[key].is_string()) throw std::invalid_argument(std::string("`") + key + "` is not a string");
-    return args[key].get<std::string>();
-}
+// A title, a message, a button's label or a filter's name.
+std::string decode_dialog_text(const nlohmann::json& value) { return decode_short_string(value, kMaxDialogTextBytes); }
 
-std::vector<std::string> extensions_arg(const nlohmann::json& args) {
-    if (!args.contains("extensions") || !args["extensions"].is_array())
-        throw std::invalid_argument("`extensions` is not an array");
-    std::vector<std::string> extensions;
-    for (const auto& e : args["extensions"]) {
-        if (!e.is_string()) throw std::invalid_argument("`extensions` holds a non-string");
-        std::string ext = e.get<std::string>();
-        if (ext.empty()) throw std::invalid_argument("`extensions` holds an empty extension");
+std::vector<std::string> decode_extensions(const nlohmann::json& value) {
+    if (value.is_array()) require_at_most(value.size(), kMaxExtensions, "extensions");
+    std::vector<std::string> extensions = decode_strings(value);
+    for (const std::string& ext : extensions) {
         // Letters and digits only: anything else would be a glob the page smuggles in.
-        for (unsigned char c : ext)
-            if (!std::isalnum(c)) throw std::invalid_argument("`extensions` holds `" + ext + "`");
-        extensions.push_back(std::move(ext));
+        const bool plain = !ext.empty() && ext.size() <= kMaxExtensionBytes &&
+                           std::all_of(ext.begin(), ext.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+        if (!plain)
+            throw DecodeError("invalid value: `" + echo_text(ext) + "`, expected up to " +
+                              std::to_string(kMaxExtensionBytes) + " letters and digits");
     }
     return extensions;
 }
 
-GtkMessageType message_kind(const std::string& kind) {
+// A name only: the folder is the user's choice, never the page's.
+std::string decode_file_name(const nlohmann::json& value) {
+    std::string name = decode_short_string(value, kMaxFileNameBytes);
+    const bool plain = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+                       std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    if (!plain) throw DecodeError("invalid value: `" + echo_text(name) + "`, expected a file name without a folder");
+    return name;
+}
+
+GtkMessageType decode_message_kind(const nlohmann::json& value) {
+    const std::string kind = decode_string(value);
     if (kind == "info") return GTK_MESSAGE_INFO;
+    if (kind == "warning") return GTK_MESSAGE_WARNING;
     if (kind == "error") return GTK_MESSAGE_ERROR;
-    return GTK_MESSAGE_WARNING;
+    throw DecodeError("unknown variant `" + echo_text(kind) + "`, expected `info`, `warning` or `error`");
+}
+
+std::string text_or(const StrictArgs& args, std::string_view key, const char* fallback) {
+    return args.optional(key, decode_dialog_text).value_or(fallback);
 }
 
 // Carries the page's callback until the one response arrives.
@@ -62,15 +72,16 @@ struct PendingAnswer {
 void delete_pending(gpointer data, GClosure*) { delete_user_data<PendingAnswer>(data); }
 
 void on_open_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    // Nothing else holds a native dialog: the reference it was made with ends with its answer.
+    const GObjectPtr<GtkNativeDialog> answered(dialog);
     auto* pending = static_cast<PendingAnswer*>(data);
-    gchar* filename =
+    g_autofree gchar* filename =
         response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
     pending->reply(open_dialog_answer(response, filename));
-    g_free(filename);
-    g_object_unref(dialog);
 }
 
-// A modal chooser of local files with one filter; answers through on_open_response.
+// A modal chooser of local files with one filter; answers through on_open_response, which
+// also drops the reference it is returned with.
 GtkFileChooserNative* new_file_chooser(GtkWindow* parent, GtkFileChooserAction action, const char* accept_label,
                                        const std::string& filter_name, const std::vector<std::string>& extensions,
                                        DialogAnswer answer) {
@@ -111,38 +122,30 @@ void on_ask_destroy(GtkWidget*, gpointer data) { static_cast<PendingAnswer*>(dat
 
 }  // namespace
 
-OpenFileRequest parse_open_request(const nlohmann::json& args) {
+OpenFileRequest parse_open_request(const StrictArgs& args) {
     OpenFileRequest req;
-    req.filter_name = string_arg(args, "filterName", nullptr);
-    req.extensions = extensions_arg(args);
+    req.filter_name = args.required("filterName", decode_dialog_text);
+    req.extensions = args.required("extensions", decode_extensions);
     return req;
 }
 
-SaveFileRequest parse_save_request(const nlohmann::json& args) {
+SaveFileRequest parse_save_request(const StrictArgs& args) {
     SaveFileRequest req;
-    req.file_name = string_arg(args, "fileName", nullptr);
-    // A name only: the folder is the user's choice, never the page's.
-    const std::string& name = req.file_name;
-    if (name.empty() || name == "." || name == ".." || name.size() > 255 || name.find('/') != std::string::npos ||
-        !g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
-        throw std::invalid_argument("`fileName` is not a file name");
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f) throw std::invalid_argument("`fileName` holds a control character");
-    req.filter_name = string_arg(args, "filterName", nullptr);
-    req.extensions = extensions_arg(args);
-    req.contents = string_arg(args, "contents", nullptr);
-    if (req.contents.size() > kMaxSaveBytes)
-        throw std::invalid_argument("`contents` is longer than " + std::to_string(kMaxSaveBytes) + " bytes");
+    req.file_name = args.required("fileName", decode_file_name);
+    req.filter_name = args.required("filterName", decode_dialog_text);
+    req.extensions = args.required("extensions", decode_extensions);
+    req.contents =
+        args.required("contents", [](const nlohmann::json& v) { return decode_short_string(v, kMaxSaveBytes); });
     return req;
 }
 
-AskRequest parse_ask_request(const nlohmann::json& args) {
+AskRequest parse_ask_request(const StrictArgs& args) {
     AskRequest req;
-    req.message = string_arg(args, "message", nullptr);
-    req.title = string_arg(args, "title", kAppTitle);
-    req.kind = message_kind(string_arg(args, "kind", "warning"));
-    req.ok_label = string_arg(args, "okLabel", "نعم");
-    req.cancel_label = string_arg(args, "cancelLabel", "إلغاء");
+    req.message = args.required("message", decode_dialog_text);
+    req.title = text_or(args, "title", kAppTitle);
+    req.kind = args.optional("kind", decode_message_kind).value_or(GTK_MESSAGE_WARNING);
+    req.ok_label = text_or(args, "okLabel", "نعم");
+    req.cancel_label = text_or(args, "cancelLabel", "إلغاء");
     return req;
 }
 
@@ -238,19 +241,19 @@ void write_saved_file(const std::string& path, const std::string& contents) {
 
 void register_dialog_services(ShellServices& services, GtkWindow* parent, JobRunner& jobs) {
     services.add("dialog:open", ServiceKind::async, {"filterName", "extensions"},
-                 [parent](const nlohmann::json& args, ShellReply reply) {
+                 [parent](const StrictArgs& args, ShellReply reply) {
                      OpenFileRequest request = parse_open_request(args);
                      show_open_dialog(parent, request,
                                       [reply](nlohmann::json answer) { reply.resolve(std::move(answer)); });
                  });
     services.add("dialog:ask", ServiceKind::async, {"message", "title", "kind", "okLabel", "cancelLabel"},
-                 [parent](const nlohmann::json& args, ShellReply reply) {
+                 [parent](const StrictArgs& args, ShellReply reply) {
                      AskRequest request = parse_ask_request(args);
                      show_ask_dialog(parent, request,
                                      [reply](nlohmann::json answer) { reply.resolve(std::move(answer)); });
                  });
     services.add("dialog:save", ServiceKind::async, {"fileName", "filterName", "extensions", "contents"},
-                 [parent, &jobs](const nlohmann::json& args, ShellReply reply) {
+                 [parent, &jobs](const StrictArgs& args, ShellReply reply) {
                      auto request = std::make_shared<SaveFileRequest>(parse_save_request(args));
                      show_save_dialog(parent, *request, [request, reply, &jobs](const nlohmann::json& chosen) {
                          if (!chosen.is_string()) {

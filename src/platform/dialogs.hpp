@@ -30,6 +30,13 @@ struct SaveFileRequest {
 
 // The largest file the page may save: a year's calendar of one place is well under 1 MiB.
 inline constexpr std::size_t kMaxSaveBytes = 16u << 20;
+// A dialog's title, message, button label or filter name.
+inline constexpr std::size_t kMaxDialogTextBytes = 4096;
+// A filter's extensions: how many, and how long each may be.
+inline constexpr std::size_t kMaxExtensions = 32;
+inline constexpr std::size_t kMaxExtensionBytes = 16;
+// The longest file name most file systems take.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
 
 struct AskRequest {
     std::string message;
@@ -39,10 +46,10 @@ struct AskRequest {
     std::string cancel_label;
 };
 
-// Read the page's arguments; throw std::invalid_argument naming the bad key.
-OpenFileRequest parse_open_request(const nlohmann::json& args);
-AskRequest parse_ask_request(const nlohmann::json& args);
-SaveFileRequest parse_save_request(const nlohmann::json& args);
+// Read the page's arguments; throw ArgumentError naming the bad key.
+OpenFileRequest parse_open_request(const StrictArgs& args);
+AskRequest parse_ask_request(const StrictArgs& args);
+SaveFileRequest parse_save_request(const StrictArgs& args);
 
 // "*.[mM][pP]3": GTK 3 filter patterns match case-sensitively.
 std::string case_insensitive_pattern(const std::string& extension);

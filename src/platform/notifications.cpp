@@ -4,8 +4,8 @@
 #include <libnotify/notify.h>
 
 #include <deque>
+#include <list>
 #include <mutex>
-#include <stdexcept>
 #include <utility>
 
 #include "core/log.hpp"
@@ -23,20 +23,18 @@ struct DesktopNotifier::Queue {
     std::mutex mutex;
     std::deque<Item> items;
     bool stopping = false;
-    GMainContext* context = g_main_context_new();  // the worker's
+    const GMainContextPtr context{g_main_context_new()};  // the worker's
     ClickHandler on_click;
-
-    Queue() = default;
-    Queue(const Queue&) = delete;
-    Queue& operator=(const Queue&) = delete;
-    ~Queue() { g_main_context_unref(context); }
+    // Worker thread only: the clickable notifications on screen, kept until the server closes
+    // them (their action is wired to them) or the worker ends.
+    std::list<GObjectPtr<NotifyNotification>> shown;
 
     void stop() {
         {
             std::lock_guard lock(mutex);
             stopping = true;
         }
-        g_main_context_wakeup(context);
+        g_main_context_wakeup(context.get());
     }
 };
 
@@ -50,6 +48,11 @@ void on_default_action(NotifyNotification* n, char*, gpointer data) {
     if (q == nullptr || !q->on_click) return;
     log_debug("notification clicked: " + *url);
     run_on_main([handler = q->on_click, url = *url] { handler(url); });
+}
+
+void on_closed(NotifyNotification* closed, gpointer data) {
+    static_cast<DesktopNotifier::Queue*>(data)->shown.remove_if(
+        [closed](const GObjectPtr<NotifyNotification>& n) { return n.get() == closed; });
 }
 
 void show_one(DesktopNotifier::Queue& q, const DesktopNotifier::Queue::Item& item) {
@@ -69,11 +72,8 @@ void show_one(DesktopNotifier::Queue& q, const DesktopNotifier::Queue::Item& ite
         return;
     }
     if (item.url.empty()) return;
-    // A clickable notification lives until the server closes it: its action is wired to it, and
-    // the "closed" handler takes over this reference.
-    g_signal_connect(n.get(), "closed",
-                     G_CALLBACK(+[](NotifyNotification* closed, gpointer) { g_object_unref(closed); }), nullptr);
-    (void)n.release();
+    g_signal_connect(n.get(), "closed", G_CALLBACK(on_closed), &q);
+    q.shown.push_back(std::move(n));
 }
 
 // Runs on the worker's main loop: shows everything queued so far.
@@ -100,15 +100,17 @@ gboolean drain(gpointer data) {
 void worker(const std::shared_ptr<DesktopNotifier::Queue>& q) {
     // libnotify's proxy delivers its signals (closed, action invoked) to the context current
     // when it is created; keep them on this thread's loop, away from the GTK main loop.
-    g_main_context_push_thread_default(q->context);
+    g_main_context_push_thread_default(q->context.get());
     for (;;) {
         {
             std::lock_guard lock(q->mutex);
             if (q->stopping) break;
         }
-        g_main_context_iteration(q->context, TRUE);
+        g_main_context_iteration(q->context.get(), TRUE);
     }
-    g_main_context_pop_thread_default(q->context);
+    // Nothing hears their clicks any more; they go on the thread that made them.
+    q->shown.clear();
+    g_main_context_pop_thread_default(q->context.get());
 }
 
 }  // namespace
@@ -138,28 +140,29 @@ void DesktopNotifier::notify(const std::string& title, const std::string& body, 
         }
         queue_->items.push_back(Queue::Item{title, body, url});
     }
-    g_main_context_invoke_full(queue_->context, G_PRIORITY_DEFAULT, drain, queue_.get(), nullptr);
+    g_main_context_invoke_full(queue_->context.get(), G_PRIORITY_DEFAULT, drain, queue_.get(), nullptr);
 }
 
 void register_notification_services(ShellServices& services, Notifier& notifier) {
     services.add("notification:is_permission_granted", ServiceKind::immediate, {},
-                 [](const nlohmann::json&, ShellReply reply) { reply.resolve(true); });
+                 [](const StrictArgs&, ShellReply reply) { reply.resolve(true); });
     services.add("notification:request_permission", ServiceKind::immediate, {},
-                 [](const nlohmann::json&, ShellReply reply) { reply.resolve("granted"); });
-    services.add("notification:notify", ServiceKind::immediate, {"title", "body"},
-                 [&notifier](const nlohmann::json& args, ShellReply reply) {
-                     auto text = [&](const char* key) -> std::string {
-                         if (!args.is_object() || !args.contains(key) || args[key].is_null()) return {};
-                         if (!args[key].is_string())
-                             throw std::invalid_argument(std::string("`") + key + "` is not a string");
-                         return args[key].get<std::string>();
-                     };
-                     std::string title = text("title");
-                     std::string body = text("body");
-                     if (title.empty() && body.empty()) throw std::invalid_argument("missing `title`");
-                     notifier.notify(title, body, "");
-                     reply.resolve(nullptr);
-                 });
+                 [](const StrictArgs&, ShellReply reply) { reply.resolve("granted"); });
+    services.add(
+        "notification:notify", ServiceKind::immediate, {"title", "body"},
+        [&notifier](const StrictArgs& args, ShellReply reply) {
+            const auto text = [&](std::string_view key) {
+                return args
+                    .optional(key,
+                              [](const nlohmann::json& v) { return decode_short_string(v, kMaxNotificationTextBytes); })
+                    .value_or(std::string());
+            };
+            std::string title = text("title");
+            std::string body = text("body");
+            if (title.empty() && body.empty()) args.fail("title", "a title or a body is required");
+            notifier.notify(title, body, "");
+            reply.resolve(nullptr);
+        });
 }
 
 }  // namespace noravel

@@ -39,6 +39,9 @@ private:
     std::shared_ptr<Queue> queue_;  // shared with the worker job, which may outlive us
 };
 
+// The longest title or body the page may send.
+inline constexpr std::size_t kMaxNotificationTextBytes = 4096;
+
 // The page's "notification:*" services. Nothing on this desktop asks for permission,
 // so the page always finds it granted. `notifier` must outlive the services.
 void register_notification_services(ShellServices& services, Notifier& notifier);

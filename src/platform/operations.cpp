@@ -19,14 +19,13 @@ void register_shell_services(ShellServices& services, const ServiceParts& parts)
     register_updater_services(services, parts.jobs, parts.updater, parts.relaunch);
     register_recitation_services(services, parts.recitation_server);
     // Answers true once the user printed (or the test's file is written), false when cancelled.
-    services.add("print:page", ServiceKind::async, {},
-                 [print = parts.print_page](const nlohmann::json&, ShellReply reply) {
-                     if (!print) {
-                         reply.reject("printing is not available");
-                         return;
-                     }
-                     print([reply](bool printed) { reply.resolve(printed); });
-                 });
+    services.add("print:page", ServiceKind::async, {}, [print = parts.print_page](const StrictArgs&, ShellReply reply) {
+        if (!print) {
+            reply.reject("printing is not available");
+            return;
+        }
+        print([reply](bool printed) { reply.resolve(printed); });
+    });
 }
 
 std::string operation_list(const ShellServices& services) {

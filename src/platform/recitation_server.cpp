@@ -24,7 +24,7 @@ const RecitationServer& recitation_server() {
 
 void register_recitation_services(ShellServices& services, const RecitationServer& server) {
     services.add("recitation:server", ServiceKind::immediate, {},
-                 [origin = server.origin](const nlohmann::json&, ShellReply reply) { reply.resolve(origin); });
+                 [origin = server.origin](const StrictArgs&, ShellReply reply) { reply.resolve(origin); });
 }
 
 }  // namespace noravel

@@ -76,7 +76,7 @@ void ShellServices::call(std::string_view name, std::string_view args_json, Shel
         args.refuse_other_keys(keys);
         // Duplicate keys are found when looked up; every key the entry takes is looked up here.
         for (const auto& key : keys) args.find(key);
-        service(args.root(), reply);
+        service(args, reply);
     } catch (const std::exception& e) {
         warn_failed(name, e.what());
         reply.reject(e.what());

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/strict_json.hpp"
+
 namespace noravel {
 
 // Where a service's answer goes. The bridge supplies one per call; tests supply their own.
@@ -38,8 +40,10 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Receives the call's arguments, an object whose keys are all among the entry's keys.
-using ShellService = std::function<void(const nlohmann::json& args, ShellReply reply)>;
+// Receives the call's arguments, whose keys are all among the entry's keys. It decodes each
+// with the decoders of core/strict_json.hpp (args.required / args.optional), so a wrong type,
+// a value out of range or a string too long is refused in the same words as by every command.
+using ShellService = std::function<void(const StrictArgs& args, ShellReply reply)>;
 
 // How a service answers: at once, later from the main loop (a dialog), or from a job.
 enum class ServiceKind { immediate, async, job };

@@ -12,6 +12,9 @@ namespace noravel {
 
 namespace {
 
+// A version as the update offer names it ("1.4.0", "2.0.0-rc.1"); far longer is not one.
+constexpr std::size_t kMaxVersionBytes = 64;
+
 // Runs `work` as a job keyed by the service's name and answers with its result or its error text.
 // A check fails on every start without a network (or in a packaged build): that is a debug line;
 // a failed install is a warning.
@@ -50,7 +53,7 @@ UpdaterConfig compiled_updater_config() {
 
 void register_updater_services(ShellServices& services, JobRunner& jobs, const std::shared_ptr<Updater>& updater,
                                const std::function<void(std::filesystem::path program)>& relaunch) {
-    services.add("updater:check", ServiceKind::job, {}, [&jobs, updater](const nlohmann::json&, ShellReply reply) {
+    services.add("updater:check", ServiceKind::job, {}, [&jobs, updater](const StrictArgs&, ShellReply reply) {
         answer_from_job(
             jobs, "updater:check", std::move(reply),
             [updater]() -> nlohmann::json {
@@ -61,20 +64,17 @@ void register_updater_services(ShellServices& services, JobRunner& jobs, const s
             true);
     });
     services.add("updater:download_and_install", ServiceKind::job, {"version"},
-                 [&jobs, updater](const nlohmann::json& args, ShellReply reply) {
-                     const auto version = args.is_object() ? args.find("version") : args.end();
-                     if (!args.is_object() || version == args.end() || !version->is_string()) {
-                         reply.reject("invalid args: `version` must be a string");
-                         return;
-                     }
+                 [&jobs, updater](const StrictArgs& args, ShellReply reply) {
+                     std::string version = args.required(
+                         "version", [](const nlohmann::json& v) { return decode_short_string(v, kMaxVersionBytes); });
                      answer_from_job(jobs, "updater:download_and_install", std::move(reply),
-                                     [updater, version = version->get<std::string>()]() -> nlohmann::json {
+                                     [updater, version = std::move(version)]() -> nlohmann::json {
                                          updater->download_and_install(version);
                                          return nullptr;
                                      });
                  });
     services.add("process:relaunch", ServiceKind::immediate, {},
-                 [updater, relaunch](const nlohmann::json&, ShellReply reply) {
+                 [updater, relaunch](const StrictArgs&, ShellReply reply) {
                      const auto program = updater->installed_executable();
                      if (!program) {
                          reply.reject("cannot find the program to start");

@@ -14,6 +14,7 @@
 namespace {
 
 using noravel::ShellReply;
+using noravel::StrictArgs;
 
 using platform_test::Answer;
 
@@ -39,7 +40,7 @@ std::vector<Answer> call(const noravel::ShellServices& services, const std::stri
 TEST(ShellServices, RunsTheRegisteredHandlerWithItsArguments) {
     noravel::ShellServices services;
     services.add("test:echo", noravel::ServiceKind::immediate, {"x"},
-                 [](const nlohmann::json& args, ShellReply reply) { reply.resolve(args.at("x")); });
+                 [](const StrictArgs& args, ShellReply reply) { reply.resolve(args.root().at("x")); });
     auto answers = call(services, "test:echo", {{"x", 7}});
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_TRUE(answers[0].ok);
@@ -49,7 +50,7 @@ TEST(ShellServices, RunsTheRegisteredHandlerWithItsArguments) {
 TEST(ShellServices, UnknownNamesAndThrowingHandlersAreRejected) {
     noravel::ShellServices services;
     services.add("test:throws", noravel::ServiceKind::immediate, {},
-                 [](const nlohmann::json&, ShellReply) { throw std::invalid_argument("bad `kind`"); });
+                 [](const StrictArgs&, ShellReply) { throw std::invalid_argument("bad `kind`"); });
     auto unknown = call(services, "test:nothing", nlohmann::json::object());
     ASSERT_EQ(unknown.size(), 1u);
     EXPECT_FALSE(unknown[0].ok);
@@ -61,7 +62,7 @@ TEST(ShellServices, UnknownNamesAndThrowingHandlersAreRejected) {
 
 TEST(ShellServices, OnlyTheFirstAnswerCountsAndADroppedCallIsRejected) {
     noravel::ShellServices services;
-    services.add("test:twice", noravel::ServiceKind::immediate, {}, [](const nlohmann::json&, ShellReply reply) {
+    services.add("test:twice", noravel::ServiceKind::immediate, {}, [](const StrictArgs&, ShellReply reply) {
         reply.resolve(true);
         reply.reject("late");
         reply.resolve(false);
@@ -70,7 +71,7 @@ TEST(ShellServices, OnlyTheFirstAnswerCountsAndADroppedCallIsRejected) {
     ASSERT_EQ(twice.size(), 1u);
     EXPECT_EQ(twice[0].value, true);
 
-    services.add("test:drops", noravel::ServiceKind::immediate, {}, [](const nlohmann::json&, ShellReply) {});
+    services.add("test:drops", noravel::ServiceKind::immediate, {}, [](const StrictArgs&, ShellReply) {});
     auto dropped = call(services, "test:drops", nlohmann::json(nullptr));
     ASSERT_EQ(dropped.size(), 1u);
     EXPECT_FALSE(dropped[0].ok);
@@ -81,7 +82,7 @@ TEST(ShellServices, AnswersLaterFromAnotherThread) {
     noravel::ShellServices services;
     std::optional<ShellReply> kept;
     services.add("test:later", noravel::ServiceKind::immediate, {},
-                 [&](const nlohmann::json&, ShellReply reply) { kept = reply; });
+                 [&](const StrictArgs&, ShellReply reply) { kept = reply; });
     auto sink = std::make_shared<RecordingSink>();
     services.call("test:later", nlohmann::json(nullptr), ShellReply(sink));
     EXPECT_TRUE(sink->answers.empty());
@@ -96,7 +97,7 @@ TEST(ShellServices, ArgumentsAreCheckedBeforeTheHandlerRuns) {
     noravel::ShellServices services;
     int ran = 0;
     services.add("test:version", noravel::ServiceKind::immediate, {"version"},
-                 [&](const nlohmann::json&, ShellReply reply) {
+                 [&](const StrictArgs&, ShellReply reply) {
                      ++ran;
                      reply.resolve(nullptr);
                  });
@@ -127,7 +128,7 @@ TEST(ShellServices, ArgumentsAreCheckedBeforeTheHandlerRuns) {
 
 TEST(ShellServices, EachHostOwnsItsOwnEntries) {
     auto first = std::make_unique<noravel::ShellServices>();
-    first->add("test:a", noravel::ServiceKind::job, {}, [](const nlohmann::json&, ShellReply r) { r.resolve(1); });
+    first->add("test:a", noravel::ServiceKind::job, {}, [](const StrictArgs&, ShellReply r) { r.resolve(1); });
     noravel::ShellServices second;
     EXPECT_EQ(call(second, "test:a", nlohmann::json::object()).at(0).error, "unknown shell service: test:a");
     ASSERT_EQ(first->list().size(), 1u);

@@ -59,7 +59,8 @@ TEST(NotificationServices, PermissionIsGrantedAndNotifySendsTitleAndBody) {
     using Sent = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(notifier.sent, (Sent{{"تذكير", "العصر بعد ١٠ دقائق"}, {"بلا نص", ""}}));
 
-    for (const json& bad : {json::object(), json{{"title", 3}}, json{{"title", "t"}, {"body", false}}}) {
+    for (const json& bad : {json::object(), json{{"title", 3}}, json{{"title", "t"}, {"body", false}},
+                            json{{"title", std::string(kMaxNotificationTextBytes + 1, 'x')}}}) {
         EXPECT_TRUE(ask("notification:notify", bad).contains("error")) << bad.dump();
     }
     EXPECT_EQ(notifier.sent.size(), 2u);

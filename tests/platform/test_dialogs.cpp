@@ -50,6 +50,12 @@ struct TempFolder {
 
 using platform_test::read_file;
 
+// The page's arguments as the registry hands them over.
+StrictArgs args_of(const json& a) { return StrictArgs::parse("dialog", a.dump()); }
+OpenFileRequest open_request(const json& a) { return parse_open_request(args_of(a)); }
+AskRequest ask_request(const json& a) { return parse_ask_request(args_of(a)); }
+SaveFileRequest save_request(const json& a) { return parse_save_request(args_of(a)); }
+
 }  // namespace
 
 TEST(DialogPatterns, MatchEveryLetterCase) {
@@ -91,11 +97,18 @@ TEST(DialogRequests, MalformedArgumentsAreRefused) {
         {{"filterName", "x"}, {"extensions", {""}}},
         {{"filterName", "x"}, {"extensions", {"*"}}},
         {{"filterName", "x"}, {"extensions", {"mp3]"}}},
+        {{"filterName", "x"}, {"extensions", {std::string(kMaxExtensionBytes + 1, 'a')}}},
+        {{"filterName", "x"}, {"extensions", std::vector<std::string>(kMaxExtensions + 1, "mp3")}},
+        {{"filterName", std::string(kMaxDialogTextBytes + 1, 'x')}, {"extensions", {"mp3"}}},
         json::array(),
     };
-    for (const auto& a : bad_open) EXPECT_THROW(parse_open_request(a), std::invalid_argument) << a.dump();
-    const std::vector<json> bad_ask = {json::object(), {{"message", 1}}, {{"message", "m"}, {"okLabel", false}}};
-    for (const auto& a : bad_ask) EXPECT_THROW(parse_ask_request(a), std::invalid_argument) << a.dump();
+    for (const auto& a : bad_open) EXPECT_THROW(open_request(a), ArgumentError) << a.dump().substr(0, 120);
+    const std::vector<json> bad_ask = {json::object(),
+                                       {{"message", 1}},
+                                       {{"message", "m"}, {"okLabel", false}},
+                                       {{"message", "m"}, {"kind", "loud"}},
+                                       {{"message", std::string(kMaxDialogTextBytes + 1, 'x')}}};
+    for (const auto& a : bad_ask) EXPECT_THROW(ask_request(a), ArgumentError) << a.dump().substr(0, 120);
 }
 
 TEST(DialogRequests, SaveTakesAPlainNameAndBoundedContents) {
@@ -103,7 +116,7 @@ TEST(DialogRequests, SaveTakesAPlainNameAndBoundedContents) {
                        {"filterName", "تقويم"},
                        {"extensions", {"ics"}},
                        {"contents", "BEGIN:VCALENDAR\r\n"}};
-    SaveFileRequest r = parse_save_request(good);
+    SaveFileRequest r = save_request(good);
     EXPECT_EQ(r.file_name, "مواقيت الصلاة - لندن - 2025.ics");
     EXPECT_EQ(r.extensions, std::vector<std::string>{"ics"});
     EXPECT_EQ(r.contents, "BEGIN:VCALENDAR\r\n");
@@ -123,23 +136,24 @@ TEST(DialogRequests, SaveTakesAPlainNameAndBoundedContents) {
         with("fileName", ".."),
         with("fileName", "a\nb.ics"),
         with("fileName", std::string(256, 'a')),
-        with("fileName", std::string("\xff\xfe.ics")),
         with("extensions", {"ics", "*"}),
         with("contents", 12),
         with("contents", nullptr),
         with("contents", std::string(kMaxSaveBytes + 1, 'x')),
     };
-    for (const auto& a : bad) EXPECT_THROW(parse_save_request(a), std::invalid_argument) << a.dump().substr(0, 120);
-    EXPECT_NO_THROW(parse_save_request(with("contents", std::string(kMaxSaveBytes, 'x'))));
+    for (const auto& a : bad) EXPECT_THROW(save_request(a), ArgumentError) << a.dump().substr(0, 120);
+    // A name that is not UTF-8 never gets past the reading of the arguments.
+    EXPECT_THROW(StrictArgs::parse("dialog:save", "{\"fileName\":\"\xff\xfe.ics\"}"), ArgumentError);
+    EXPECT_NO_THROW(save_request(with("contents", std::string(kMaxSaveBytes, 'x'))));
 }
 
 TEST(DialogRequests, AskFillsTheUsualTextsWhenLeftOut) {
-    AskRequest r = parse_ask_request({{"message", "حذف؟"}});
+    AskRequest r = ask_request({{"message", "حذف؟"}});
     EXPECT_EQ(r.title, "نورافل");
     EXPECT_EQ(r.ok_label, "نعم");
     EXPECT_EQ(r.cancel_label, "إلغاء");
     EXPECT_EQ(r.kind, GTK_MESSAGE_WARNING);
-    EXPECT_EQ(parse_ask_request({{"message", "m"}, {"kind", "error"}}).kind, GTK_MESSAGE_ERROR);
+    EXPECT_EQ(ask_request({{"message", "m"}, {"kind", "error"}}).kind, GTK_MESSAGE_ERROR);
 }
 
 // --- shown dialogs: a display of our own when the environment has none ---
@@ -195,11 +209,11 @@ protected:
 };
 
 TEST_F(ShownDialogs, AskAnswersFalseOnCancelAndCloseAndTrueOnConfirm) {
-    AskRequest req = parse_ask_request({{"message", "إيقاف التنزيل؟"},
-                                        {"title", "نورافل"},
-                                        {"kind", "warning"},
-                                        {"okLabel", "نعم"},
-                                        {"cancelLabel", "إلغاء"}});
+    AskRequest req = ask_request({{"message", "إيقاف التنزيل؟"},
+                                  {"title", "نورافل"},
+                                  {"kind", "warning"},
+                                  {"okLabel", "نعم"},
+                                  {"cancelLabel", "إلغاء"}});
     const std::vector<std::pair<int, json>> cases = {
         {GTK_RESPONSE_CANCEL, false}, {GTK_RESPONSE_DELETE_EVENT, false}, {GTK_RESPONSE_YES, true}};
     for (const auto& [response, expected] : cases) {
@@ -226,7 +240,7 @@ TEST_F(ShownDialogs, AskAnswersFalseOnCancelAndCloseAndTrueOnConfirm) {
 }
 
 TEST_F(ShownDialogs, AskDestroyedWithoutAResponseAnswersFalseOnce) {
-    GtkWidget* dialog = show_ask_dialog(nullptr, parse_ask_request({{"message", "m"}}), record());
+    GtkWidget* dialog = show_ask_dialog(nullptr, ask_request({{"message", "m"}}), record());
     drain();
     gtk_widget_destroy(dialog);
     drain();
@@ -235,7 +249,7 @@ TEST_F(ShownDialogs, AskDestroyedWithoutAResponseAnswersFalseOnce) {
 
 TEST_F(ShownDialogs, OpenHasOneAudioFilterAndAnswersNullOnCancel) {
     OpenFileRequest req =
-        parse_open_request({{"filterName", "ملفات صوتية"}, {"extensions", {"mp3", "wav", "ogg", "m4a", "flac"}}});
+        open_request({{"filterName", "ملفات صوتية"}, {"extensions", {"mp3", "wav", "ogg", "m4a", "flac"}}});
     GtkFileChooserNative* dialog = show_open_dialog(nullptr, req, record());
     drain();
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -266,8 +280,8 @@ TEST_F(ShownDialogs, OpenAnswersTheChosenFile) {
     ASSERT_NE(dir, nullptr);
     const std::string file = std::string(dir) + "/أذان الفجر.mp3";
     ASSERT_TRUE(g_file_set_contents(file.c_str(), "x", 1, nullptr));
-    GtkFileChooserNative* dialog = show_open_dialog(
-        nullptr, parse_open_request({{"filterName", "ملفات صوتية"}, {"extensions", {"mp3"}}}), record());
+    GtkFileChooserNative* dialog =
+        show_open_dialog(nullptr, open_request({{"filterName", "ملفات صوتية"}, {"extensions", {"mp3"}}}), record());
     drain();
     ASSERT_TRUE(gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), file.c_str()));
     // The chooser selects the file once its folder has loaded, which happens off the loop.
@@ -288,7 +302,7 @@ TEST_F(ShownDialogs, OpenAnswersTheChosenFile) {
 }
 
 TEST_F(ShownDialogs, SaveOffersTheSuggestedNameConfirmsOverwritesAndCancelIsNoError) {
-    SaveFileRequest req = parse_save_request(
+    SaveFileRequest req = save_request(
         {{"fileName", "مواقيت الصلاة.csv"}, {"filterName", "جدول بيانات"}, {"extensions", {"csv"}}, {"contents", "x"}});
     GtkFileChooserNative* dialog = show_save_dialog(nullptr, req, record());
     drain();
