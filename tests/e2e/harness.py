@@ -297,7 +297,9 @@ class App:
 
     def screenshot(self) -> bytes:
         """The web view as the window shows it, as PNG."""
-        return base64.b64decode(self.driver.request("GET", f"/session/{self.session}/screenshot"))
+        # WebKit answers after the compositor has drawn a frame, which a busy machine delays for
+        # longer than any script takes.
+        return base64.b64decode(self.driver.request("GET", f"/session/{self.session}/screenshot", timeout=300))
 
     def set_window_size(self, width: int, height: int):
         self.driver.request("POST", f"/session/{self.session}/window/rect", {"width": width, "height": height})
