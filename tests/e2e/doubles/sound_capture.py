@@ -104,16 +104,20 @@ def own_silence(path: Path, tones: list[int]) -> tuple[float, float]:
     return start, len(samples) / RATE - end
 
 
-def quiet_stretches(samples: array.array, loud: int = 1000) -> list[float]:
-    """Seconds of each silence between two sounds in a recording, to the nearest 10 ms block."""
+def quiet_stretches(samples: array.array, loud: int = 1000) -> list[tuple[float, float]]:
+    """Each silence between two sounds in a recording: (seconds of sound before it since the
+    previous silence, seconds of silence), to the nearest 10 ms block."""
     stretches = []
-    quiet = None  # blocks of silence since the last loud one, None before the first
+    sound = quiet = 0  # blocks, counted from the first loud one
+    heard = False
     for i in range(0, len(samples) - BLOCK + 1, BLOCK):
         if peak(samples[i:i + BLOCK]) > loud:
             if quiet:
-                stretches.append(quiet * BLOCK / RATE)
-            quiet = 0
-        elif quiet is not None:
+                stretches.append((sound * BLOCK / RATE, quiet * BLOCK / RATE))
+                sound = quiet = 0
+            sound += 1
+            heard = True
+        elif heard:
             quiet += 1
     return stretches
 
