@@ -31,12 +31,11 @@ class GapTooLong(AssertionError):
     """The next ayah was heard later than the aim, though sooner than MAX_GAP_SECONDS."""
 
 
-# The web engine starts a media element's stream afresh for every file, 0.1-0.5 s on this
-# machine's load; an element loaded ahead of time is no help, it plays late by as long as it
-# waited. Only a miss of the 100 ms aim is expected: a wrong order, a cut tone or a gap of
+# The web engine starts a media element's stream afresh for every file, 0.1-0.9 s on a busy
+# machine; an element loaded ahead of time is no help, it plays late by as long as it waited. Only a miss of the 100 ms aim is expected: a wrong order, a cut tone or a gap of
 # MAX_GAP_SECONDS still fails.
 GAP_AIM_NOT_MET = pytest.mark.xfail(raises=GapTooLong, strict=False,
-                                    reason="the web engine's media element needs 0.1-0.5 s to start each file")
+                                    reason="the web engine's media element needs 0.1-0.9 s to start each file")
 
 # One tone per file, so the recording tells which file sounded when.
 TONES = {"001001.mp3": 330, "108001.mp3": 440, "108002.mp3": 550, "108003.mp3": 660}
