@@ -7,7 +7,7 @@ import { scrollerOf, watchQuranGlyphs } from "./glyphs";
 import { KhatmahCard } from "./KhatmahCard";
 import { DataStatus, SurahRow, useNumerals } from "./parts";
 import { removeBookmark } from "./reading";
-import { prepareAyahSearch } from "./search";
+import { ayahSearcher } from "./ayahSearch";
 import { SearchResultsView } from "./SearchResultsView";
 import { JUZ_STARTS, SURAHS, surahInfo, type AyahRef } from "./surahs";
 
@@ -31,14 +31,9 @@ export function QuranHomePage({
   const { lastRead, bookmarks } = useStore(quranStore);
   const num = useNumerals();
 
-  // The search's lines are joined while the page is idle, one part per idle moment.
+  // The search worker builds its lines as soon as the text is here, before the first query.
   useEffect(() => {
-    if (!data || typeof requestIdleCallback === "undefined") return;
-    const step = prepareAyahSearch(data.search, data.spellings);
-    let handle = requestIdleCallback(function next() {
-      if (step()) handle = requestIdleCallback(next);
-    });
-    return () => cancelIdleCallback(handle);
+    if (data) ayahSearcher(data);
   }, [data]);
 
   const shownBookmarks = allBookmarks ? bookmarks : bookmarks.slice(0, BOOKMARKS_FOLDED);
