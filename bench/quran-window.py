@@ -136,11 +136,13 @@ def search(app):
     print(f"longest gap of the idle page over 3 s (the machine's own floor): {idle:.1f} ms")
 
 
-def settled_shot(app, folder: Path, name: str):
-    """Saves the window once the Quran font is in and the page's shaper has drawn what shows."""
+def settled_shot(app, folder: Path, name: str, quran_text: bool = True):
+    """Saves the window once the Quran font is in and, where Quran text shows, the page's shaper
+    has drawn it."""
+    drawn = " && !!document.querySelector('.glyphs-drawn')" if quran_text else ""
     harness.wait_for(lambda: app.execute(
-        "return [...document.fonts].some(f => f.family === 'KFGQPCHafs' && f.status === 'loaded')"
-        " && !!document.querySelector('.glyphs-drawn')"), timeout=60, what="the Quran text drawn")
+        "return [...document.fonts].some(f => f.family === 'KFGQPCHafs' && f.status === 'loaded')" + drawn),
+        timeout=60, what="the Quran font in and its text drawn")
     time.sleep(2)  # the flash of an opened ayah and the sheets' entrance settle
     (folder / f"{name}.png").write_bytes(app.screenshot())
 
@@ -165,7 +167,9 @@ def screenshots(folder: Path):
             field = app.driver.request("POST", f"/session/{app.session}/element",
                                        {"using": "css selector", "value": ".quran-search input"})[ELEMENT]
             app.driver.request("POST", f"/session/{app.session}/element/{field}/value", {"text": "2:255"})
-            app.click("document.querySelector('.reference-card')", "the reference's answer")
+            # the card answers each prefix: wait for the whole reference's
+            app.click("[...document.querySelectorAll('.reference-card')].find(c => c.textContent.includes('٢٥٥'))",
+                      "the reference's answer")
             harness.wait_for(lambda: app.execute("return !!document.querySelector('.ayah[data-ayah=\"255\"]')"),
                              what="2:255 in the reader")
             settled_shot(app, folder, f"window-quran-2-255{suffix}")
@@ -183,7 +187,7 @@ def screenshots(folder: Path):
             harness.wait_for(lambda: app.execute("return !!document.querySelector('.khatmah-portion')"),
                              what="today's portion")
             app.execute("document.querySelector('.quran-home .page-body').scrollTop = 0")
-            settled_shot(app, folder, f"window-quran-khatmah{suffix}")
+            settled_shot(app, folder, f"window-quran-khatmah{suffix}", quran_text=False)
 
 
 def main():

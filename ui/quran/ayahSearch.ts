@@ -74,7 +74,10 @@ function workerSearcher(data: SearchLines, worker: Worker): AyahSearcher {
 
 const searchers = new WeakMap<SearchLines, AyahSearcher>();
 
-/** The searcher of `data`, made once: a worker that builds its lines at once, where one can run. */
+/**
+ * The searcher of `data`, made at the first query: a worker that builds its lines at once, where
+ * one can run. A reader who never searches does not pay for its memory.
+ */
 export function ayahSearcher(data: SearchLines): AyahSearcher {
   let searcher = searchers.get(data);
   if (!searcher) {
