@@ -1,9 +1,11 @@
 // The Quran search box in Debian's Chromium, on the built page: queries typed key by key at a
 // quick typist's pace (and one pasted), while a heartbeat on the main thread records the longest
 // stretch in which the page could not answer (the worst keystroke, search and drawing of results
-// together) and the Event Timing API records each key's time to its next paint.
+// together) and the Event Timing API records each key's time to its next paint. The queries and
+// the heartbeat are those of the real window's benchmark (bench/quran-window.py --search).
 //
 //   cd ui && node ../bench/quran-search-chromium.mjs
+import { readFileSync } from "node:fs";
 import {
   builtPage,
   closeBrowser,
@@ -11,18 +13,14 @@ import {
   serve,
 } from "../ui/browser-tests/harness.mjs";
 
-const PLACEHOLDER = "ابحث في الآيات أو اكتب اسم سورة أو ٢:٢٥٥";
-const TYPED = [
-  "من",
-  "الله",
-  "قال",
-  "الحمد لله",
-  "السموات والارض",
-  "يا ايها الذين امنوا",
-  "زنجبيلا",
-];
-const PASTED = ["ذَٰلِكَ ٱلۡكِتَٰبُ لَا رَيۡبَۛ فِيهِۛ"];
-const KEY_DELAY_MS = 90;
+const bench = (file) => new URL(file, import.meta.url);
+const {
+  placeholder: PLACEHOLDER,
+  typed: TYPED,
+  pasted: PASTED,
+  keyDelayMs: KEY_DELAY_MS,
+} = JSON.parse(readFileSync(bench("quran-search-queries.json"), "utf8"));
+const HEARTBEAT = readFileSync(bench("page-heartbeat.js"), "utf8");
 
 const site = await serve(builtPage());
 const app = await openApp(site, {});
@@ -34,46 +32,32 @@ try {
   await field.fill("2:255");
   await page.locator(".reference-card").waitFor({ timeout: 60_000 });
   await field.fill("");
+  await page.evaluate(HEARTBEAT);
   await page.evaluate(() => {
-    const w = window;
-    w.__gaps = [];
-    w.__events = [];
-    let last = performance.now();
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      const now = performance.now();
-      w.__gaps.push(now - last);
-      last = now;
-      if (w.__beat) setTimeout(() => channel.port2.postMessage(null), 0);
-    };
-    w.__beat = true;
-    channel.port2.postMessage(null);
+    window.__events = [];
     new PerformanceObserver((list) => {
       for (const e of list.getEntries())
         if (e.name === "keydown" || e.name === "input")
-          w.__events.push(e.duration);
+          window.__events.push(e.duration);
     }).observe({ type: "event", durationThreshold: 16, buffered: false });
   });
   const results = [];
   // The same heartbeat on the idle page: on a shared machine the scheduler alone makes gaps.
-  await page.evaluate(() => (window.__gaps.length = 0));
+  await page.evaluate(() => window.__heartbeat.take());
   await page.waitForTimeout(3000);
-  const idleGap = await page.evaluate(() =>
-    window.__gaps.reduce((a, b) => Math.max(a, b), 0),
-  );
+  const idleGap = await page.evaluate(() => window.__heartbeat.take());
   const measure = async (label, act) => {
     await page.evaluate(() => {
-      window.__gaps.length = 0;
+      window.__heartbeat.take();
       window.__events.length = 0;
     });
     await act();
     // the last key's results are drawn once the heartbeat has run a while after it
     await page.waitForTimeout(600);
-    // the heartbeat gives thousands of gaps a second: reduce them in the page
-    const { worst, worstEvent } = await page.evaluate(() => {
-      const max = (xs) => xs.reduce((a, b) => Math.max(a, b), 0);
-      return { worst: max(window.__gaps), worstEvent: max(window.__events) };
-    });
+    const { worst, worstEvent } = await page.evaluate(() => ({
+      worst: window.__heartbeat.take(),
+      worstEvent: window.__events.reduce((a, b) => Math.max(a, b), 0),
+    }));
     results.push({ label, worst, worstEvent });
     await field.fill("");
     await page.waitForTimeout(200);
@@ -90,7 +74,7 @@ try {
       await page.keyboard.insertText(q);
     });
   }
-  await page.evaluate(() => (window.__beat = false));
+  await page.evaluate(() => window.__heartbeat.stop());
   for (const r of results) {
     console.log(
       `${r.label}: longest main-thread block ${r.worst.toFixed(1)} ms; slowest key to paint ${r.worstEvent.toFixed(0)} ms`,

@@ -16,3 +16,5 @@ echo "=== idle cost against the floor program (about 80 minutes; needs root for 
 python3 bench/idle.py
 echo "=== adhan playback"
 bash bench/audio.sh build
+echo "=== a 200 MiB update over a 1 MiB/s link that breaks once (about 4 minutes)"
+bash bench/update_download.sh build

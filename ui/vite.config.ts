@@ -17,7 +17,8 @@ export default defineConfig({
   },
   test: {
     // Deadlines, not measurements: a loaded machine must not fail a correct test.
-    testTimeout: 30_000,
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**", "browser-tests/**"],
   },

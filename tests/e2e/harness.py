@@ -297,7 +297,19 @@ class App:
 
     def screenshot(self) -> bytes:
         """The web view as the window shows it, as PNG."""
-        return base64.b64decode(self.driver.request("GET", f"/session/{self.session}/screenshot"))
+        # Under a busy Wayland compositor WebKit's first snapshot can wait for a frame that never
+        # comes, while the next request is answered at once: ask again rather than wait longer.
+        shot = []
+
+        def taken() -> bool:
+            try:
+                shot.append(self.driver.request("GET", f"/session/{self.session}/screenshot", timeout=30))
+            except TimeoutError:
+                return False
+            return True
+
+        wait_for(taken, timeout=300, what="a screenshot of the web view")
+        return base64.b64decode(shot[0])
 
     def set_window_size(self, width: int, height: int):
         self.driver.request("POST", f"/session/{self.session}/window/rect", {"width": width, "height": height})

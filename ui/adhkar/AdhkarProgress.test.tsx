@@ -3,21 +3,15 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { AZKAR_KEY } from "../state/stores";
-import { azkarStore, settingsStore } from "../state";
+import { azkarStore, locationFromCity, settingsStore } from "../state";
+import { CITIES } from "../places";
 import { buildTimeline } from "../timetable";
 import { AdhkarTab } from "./AdhkarTab";
 import { adhkarViewStore } from "./view";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-const MAKKAH = {
-  cityId: "makkah",
-  name: "مكة المكرمة",
-  latitude: 21.4225,
-  longitude: 39.8262,
-  country: "SA",
-  timeZone: "Asia/Riyadh",
-};
+const MAKKAH = locationFromCity(CITIES.find((c) => c.id === "makkah")!);
 const DAY = { year: 2024, month: 3, day: 11 };
 const asr = buildTimeline(DAY, {
   coordinates: MAKKAH,

@@ -3,7 +3,8 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { SaveRequest } from "../bridge";
-import { settingsStore } from "../state";
+import { locationFromCity, settingsStore } from "../state";
+import { CITIES } from "../places";
 import { MonthScreen } from "./MonthScreen";
 
 // The host's save dialog, answered by each test.
@@ -26,14 +27,7 @@ vi.mock("../bridge", async (real) => ({
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-const CAIRO = {
-  cityId: "cairo",
-  name: "القاهرة",
-  latitude: 30.0444,
-  longitude: 31.2357,
-  country: "EG",
-  timeZone: "Africa/Cairo",
-};
+const CAIRO = locationFromCity(CITIES.find((c) => c.id === "cairo")!);
 let root: ReturnType<typeof createRoot>;
 let el: HTMLDivElement;
 

@@ -107,15 +107,15 @@ export function ExportSheet({
   };
 
   return (
-    <div className="export-backdrop" onClick={onClose}>
+    <div className="sheet-backdrop" onClick={onClose}>
       <div
-        className="export-sheet"
+        className="sheet export-sheet"
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
         onClick={(e) => e.stopPropagation()}
       >
-        <b className="export-title" id={titleId}>
+        <b className="sheet-title" id={titleId}>
           تصدير المواقيت
         </b>
         <fieldset className="export-group">

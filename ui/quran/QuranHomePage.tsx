@@ -1,4 +1,4 @@
-import { useDeferredValue, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { useDeferredValue, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { quranStore, useStore } from "../state";
 import { Icon } from "../widgets/Icon";
 import { Page } from "../widgets/Page";
@@ -7,7 +7,6 @@ import { scrollerOf, watchQuranGlyphs } from "./glyphs";
 import { KhatmahCard } from "./KhatmahCard";
 import { DataStatus, SurahRow, useNumerals } from "./parts";
 import { removeBookmark } from "./reading";
-import { prepareAyahSearch } from "./search";
 import { SearchResultsView } from "./SearchResultsView";
 import { JUZ_STARTS, SURAHS, surahInfo, type AyahRef } from "./surahs";
 
@@ -30,16 +29,6 @@ export function QuranHomePage({
   const { data, error } = useStore(quranData.state);
   const { lastRead, bookmarks } = useStore(quranStore);
   const num = useNumerals();
-
-  // The search's lines are joined while the page is idle, one part per idle moment.
-  useEffect(() => {
-    if (!data || typeof requestIdleCallback === "undefined") return;
-    const step = prepareAyahSearch(data.search, data.spellings);
-    let handle = requestIdleCallback(function next() {
-      if (step()) handle = requestIdleCallback(next);
-    });
-    return () => cancelIdleCallback(handle);
-  }, [data]);
 
   const shownBookmarks = allBookmarks ? bookmarks : bookmarks.slice(0, BOOKMARKS_FOLDED);
   const bookmarkList = useRef<HTMLDivElement>(null);

@@ -4,7 +4,8 @@ import { searchAyahNames } from "./ayahNames";
 import type { QuranData } from "./data";
 import { scrollerOf, watchQuranGlyphs } from "./glyphs";
 import { SurahRow, useNumerals } from "./parts";
-import { SEARCH_DISPLAY_LIMIT, parseAyahReference, searchAyahText, searchSurahNames } from "./search";
+import { ayahSearcher, type AyahSearcher } from "./ayahSearch";
+import { SEARCH_DISPLAY_LIMIT, parseAyahReference, searchSurahNames, type TextSearchResult } from "./search";
 import { SURAHS, ayahAt, surahInfo, type AyahRef } from "./surahs";
 
 const SURAHS_SHOWN = 10;
@@ -45,6 +46,33 @@ function useGrowingCount(total: number, reset: unknown, marker: RefObject<HTMLEl
   return shown;
 }
 
+const NO_AYAHS: TextSearchResult = { indexes: [], total: 0 };
+
+/**
+ * The ayahs matching `query`, searched off the page's thread where a worker runs; until its
+ * answer comes the last answer stays, and `pending` says so.
+ */
+function useAyahResults(data: QuranData, query: string): { ayahs: TextSearchResult; pending: boolean } {
+  const searcher = ayahSearcher(data);
+  const immediate = useMemo(() => searcher.now?.(query, SEARCH_DISPLAY_LIMIT) ?? null, [searcher, query]);
+  const [answer, setAnswer] = useState<{ searcher: AyahSearcher; query: string; result: TextSearchResult } | null>(
+    null,
+  );
+  useEffect(() => {
+    if (searcher.now) return;
+    let current = true;
+    void searcher.search(query, SEARCH_DISPLAY_LIMIT).then((result) => {
+      if (current) setAnswer({ searcher, query, result });
+    });
+    return () => {
+      current = false;
+    };
+  }, [searcher, query]);
+  if (immediate) return { ayahs: immediate, pending: false };
+  const fresh = answer?.searcher === searcher && answer.query === query;
+  return { ayahs: answer?.searcher === searcher ? answer.result : NO_AYAHS, pending: !fresh };
+}
+
 /** Results for a non-empty query: the reference, named ayahs, matching surahs, then matching ayahs. */
 export const SearchResultsView = memo(function SearchResultsView({
   query,
@@ -59,7 +87,7 @@ export const SearchResultsView = memo(function SearchResultsView({
   const reference = useMemo(() => parseAyahReference(query, SURAHS), [query]);
   const surahs = useMemo(() => searchSurahNames(query, SURAHS).slice(0, SURAHS_SHOWN), [query]);
   const named = useMemo(() => searchAyahNames(query), [query]);
-  const ayahs = useMemo(() => searchAyahText(data.search, query, SEARCH_DISPLAY_LIMIT, data.spellings), [query, data]);
+  const { ayahs, pending } = useAyahResults(data, query);
   const results = useRef<HTMLDivElement>(null);
   const more = useRef<HTMLDivElement>(null);
   const shown = useGrowingCount(ayahs.indexes.length, ayahs, more);
@@ -70,6 +98,7 @@ export const SearchResultsView = memo(function SearchResultsView({
   }, [ayahs, data, shown]);
 
   if (!reference && named.length === 0 && surahs.length === 0 && ayahs.total === 0) {
+    if (pending) return null;
     return (
       <p className="quran-status">
         {query.length < 2 ? "اكتب حرفين على الأقل" : "لا توجد نتائج. جرّب كلمة أخرى أو جزءاً من الآية."}

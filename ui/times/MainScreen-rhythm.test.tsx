@@ -2,20 +2,14 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { defaultSettings, settingsStore, type Settings } from "../state";
+import { defaultSettings, locationFromCity, settingsStore, type Settings } from "../state";
+import { CITIES } from "../places";
 import { computeDayTimes, formatClock } from "../timetable";
 import { MainScreen } from "./MainScreen";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-const MAKKAH = {
-  cityId: "makkah",
-  name: "مكة المكرمة",
-  latitude: 21.4225,
-  longitude: 39.8262,
-  country: "SA",
-  timeZone: "Asia/Riyadh",
-};
+const MAKKAH = locationFromCity(CITIES.find((c) => c.id === "makkah")!);
 const RAMADAN_1 = { year: 2024, month: 3, day: 11 };
 const MAY_DAY = { year: 2024, month: 5, day: 13 };
 const MIN = 60_000;

@@ -13,20 +13,14 @@ vi.mock("../timetable", async (original) => {
   };
 });
 
-import { settingsStore } from "../state";
+import { locationFromCity, settingsStore } from "../state";
+import { CITIES } from "../places";
 import { buildTimeline, computeDayTimes, formatClock, hijriDateFor } from "../timetable";
 import { MainScreen } from "./MainScreen";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-const MAKKAH = {
-  cityId: "makkah",
-  name: "مكة المكرمة",
-  latitude: 21.4225,
-  longitude: 39.8262,
-  country: "SA",
-  timeZone: "Asia/Riyadh",
-};
+const MAKKAH = locationFromCity(CITIES.find((c) => c.id === "makkah")!);
 const nav = { open: vi.fn(), back: vi.fn() };
 let root: ReturnType<typeof createRoot>;
 const tick = (ms: number) => act(() => void vi.advanceTimersByTime(ms));

@@ -1,15 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { CALCULATION_METHODS, defaultCalcSettings, type CalcSettings } from "../engine";
+import { locationFromCity } from "../state";
+import { CITIES } from "../places";
 import { dayModelFor, statusAt } from "./dayModel";
 
-const MAKKAH = {
-  cityId: "makkah",
-  name: "مكة المكرمة",
-  latitude: 21.4225,
-  longitude: 39.8262,
-  country: "SA",
-  timeZone: "Asia/Riyadh",
-};
+const MAKKAH = locationFromCity(CITIES.find((c) => c.id === "makkah")!);
 const MONDAY = { year: 2024, month: 3, day: 11 }; // 1 Ramadan 1445
 const calc = defaultCalcSettings();
 

@@ -81,6 +81,47 @@ class SoundCapture:
 BLOCK = RATE // 100  # 10 ms
 
 
+def decode(path: Path) -> array.array:
+    """An audio file decoded as the recorder records: mono, RATE, signed 16-bit."""
+    raw = path.with_name(path.name + ".raw")
+    subprocess.run(["gst-launch-1.0", "-q", "filesrc", f"location={path}", "!", "decodebin", "!", "audioconvert",
+                    "!", "audioresample", "!", f"audio/x-raw,format=S16LE,rate={RATE},channels=1", "!", "filesink",
+                    f"location={raw}"], check=True)
+    samples = array.array("h")
+    data = raw.read_bytes()
+    samples.frombytes(data[: len(data) // 2 * 2])
+    raw.unlink()
+    return samples
+
+
+def own_silence(path: Path, tones: list[int]) -> tuple[float, float]:
+    """Seconds of silence before and after the one tone in an audio file (an MP3 encoder's delay
+    and padding), as tones_heard finds them in the file decoded at the recording's rate."""
+    samples = decode(path)
+    heard = tones_heard(samples, tones)
+    assert len(heard) == 1, f"{path.name} decodes to {heard}"
+    _, start, end = heard[0]
+    return start, len(samples) / RATE - end
+
+
+def quiet_stretches(samples: array.array, loud: int = 1000) -> list[tuple[float, float]]:
+    """Each silence between two sounds in a recording: (seconds of sound before it since the
+    previous silence, seconds of silence), to the nearest 10 ms block."""
+    stretches = []
+    sound = quiet = 0  # blocks, counted from the first loud one
+    heard = False
+    for i in range(0, len(samples) - BLOCK + 1, BLOCK):
+        if peak(samples[i:i + BLOCK]) > loud:
+            if quiet:
+                stretches.append((sound * BLOCK / RATE, quiet * BLOCK / RATE))
+                sound = quiet = 0
+            sound += 1
+            heard = True
+        elif heard:
+            quiet += 1
+    return stretches
+
+
 def peak(samples: array.array) -> int:
     return max((abs(s) for s in samples), default=0)
 
