@@ -35,7 +35,11 @@ if [ "$sanitize" = thread ]; then
   # halt_on_error: a race fails its test instead of scrolling past.
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
   cd "$dir"
-  ctest --output-on-failure -j2 -E SimulatedYear
+  # Left out: the test programs not built here (their _NOT_BUILT placeholders), and the shown file
+  # dialogs, whose threads are GTK's, GLib's and fontconfig's own: those libraries are not built
+  # with ThreadSanitizer, so it cannot see their locks and reports races inside them. The dialogs
+  # still run under AddressSanitizer.
+  ctest --output-on-failure -j2 -E 'SimulatedYear|_NOT_BUILT|ShownDialogs\.
   exit
 fi
 # Full stacks for leak reports, so that the suppressions in tests/sanitizers/ can name the
