@@ -39,7 +39,7 @@ if [ "$sanitize" = thread ]; then
   # dialogs, whose threads are GTK's, GLib's and fontconfig's own: those libraries are not built
   # with ThreadSanitizer, so it cannot see their locks and reports races inside them. The dialogs
   # still run under AddressSanitizer.
-  ctest --output-on-failure -j2 -E 'SimulatedYear|_NOT_BUILT|ShownDialogs\.
+  ctest --output-on-failure -j2 -E 'SimulatedYear|_NOT_BUILT|ShownDialogs\.'
   exit
 fi
 # Full stacks for leak reports, so that the suppressions in tests/sanitizers/ can name the
