@@ -109,6 +109,15 @@ describe("look", () => {
         await shot(page, `settings${suffix}`);
         await page.locator('[data-tab="times"] .page-body').evaluate((e) => (e.scrollTop = e.scrollHeight / 2 - 120));
         await shot(page, `settings-2${suffix}`);
+        // the iqama, Friday and Ramadan sections, each at the top of the page
+        for (const [title, name] of [
+          ["الإقامة", "iqama"],
+          ["الجمعة", "friday"],
+          ["رمضان", "ramadan"],
+        ]) {
+          await page.locator("h2.section-title", { hasText: title }).evaluate((e) => e.scrollIntoView());
+          await shot(page, `settings-${name}${suffix}`);
+        }
         await page.locator("button.row", { hasText: "الحقوق والمصادر" }).click();
         assert.deepEqual(await layoutProblems(page), [], "credits");
         await shot(page, `credits${suffix}`);
