@@ -208,16 +208,19 @@ describe("practice", () => {
     expect(player().status).toBe("idle");
   });
 
-  it("has the range's first ayah ready in the other element before the range ends", async () => {
+  it("starts the range again in the other element, loaded afresh rather than replayed from its end", async () => {
     const p = await setUp(null);
     practice({ range: { surah: 1, from: 3, to: 4 }, rangeRepeat: 2 });
     await p.playRecitation(1, 1);
-    nowEl().emit("ended");
+    const heard = nowEl();
+    heard.emit("ended");
     expect(player().ayah).toBe(4);
     const prepared = nextEl();
-    expect(file(prepared.src)).toBe("001003.mp3");
+    expect(prepared).toBe(heard);
+    expect(prepared.src).toBe(""); // released once heard; its source waits for its turn
     nowEl().emit("ended");
     expect(nowEl()).toBe(prepared);
+    expect(file(prepared.src)).toBe("001003.mp3");
     expect(player().ayah).toBe(3);
     nowEl().emit("ended");
     expect(nextEl().src).toBe(""); // the last hearing of the range: nothing after it

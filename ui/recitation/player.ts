@@ -268,8 +268,11 @@ export function createRecitationPlayer(deps: PlayerDeps): RecitationPlayer {
     patch({ status: "loading", ayah: entry.ayah });
     const next = standby();
     if (next.index === index && !next.failed) {
-      // Prepared while the previous ayah played.
+      // Prepared while the previous ayah played. The element left behind has been heard (or
+      // cut short): should its ayah come again, as when a range starts over, it is loaded
+      // afresh rather than replayed from its end.
       current.el.pause();
+      current.index = -1;
       current = next;
       if (current.loaded) attach(current);
     } else {
